@@ -1,0 +1,111 @@
+#include "app/driver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/debug_print.h"
+#include "app/input_expansion.h"
+#include "convert/convert.h"
+#include "util/paths.h"
+#include "util/temp_files.h"
+
+namespace {
+
+constexpr int kExitStartupFailed = -2;
+
+// Builds the job list; an empty list means the input matched nothing.
+bool BuildJobs(const ProgramOptions& options, std::vector<ConversionJob>& jobs) {
+  char workingInput[kMaxPathChars];
+  if (!CopyString(workingInput, options.inputPath, sizeof workingInput)) {
+    std::printf("[Error] The input path is longer than %u characters.\n",
+                static_cast<unsigned>(kMaxPathChars - 1));
+    return false;
+  }
+  if (GetPathKind(workingInput) == kPathDirectory) {
+    std::size_t length = std::strlen(workingInput);
+    char last = length ? workingInput[length - 1] : '\0';
+    bool fits = (last == '\\' || last == '/' ||
+                 AppendString(workingInput, kPathSeparator == '/' ? "/" : "\\", sizeof workingInput)) &&
+                AppendString(workingInput, "*.*", sizeof workingInput);
+    if (!fits) {
+      std::printf("[Error] The input folder path is longer than %u characters.\n",
+                  static_cast<unsigned>(kMaxPathChars - 1 - 4));
+      return false;
+    }
+  }
+
+  char fname[kMaxPathChars];
+  SplitPath(workingInput, nullptr, nullptr, fname, nullptr, sizeof fname);
+  if (std::strchr(fname, '*')) {
+    std::vector<std::string> files;
+    ExpandInputPattern(workingInput, files);
+    for (const std::string& file : files) jobs.push_back({file, std::string()});
+  } else {
+    jobs.push_back({workingInput, options.outputPath});
+  }
+  return true;
+}
+
+// Converts one job; the job's own paths stay what the lines show.
+int ConvertJob(const ConversionJob& job) {
+  const char* in = job.inputPath.c_str();
+  const char* out = job.outputPath.c_str();
+  std::printf("\"%s\" ==> \"%s\"\n", in, out);
+  std::fflush(stdout);
+
+  char temporaryInput[kMaxPathChars] = "";
+  const char* source = in;
+  if (ComparePathsNoCase(in, out) == 0) {
+    // Reading and writing one file would destroy the input before it is read: convert a copy.
+    char ext[kMaxPathChars];
+    SplitPath(in, nullptr, nullptr, nullptr, ext, sizeof ext);
+    ZentGetTempFileName(sizeof temporaryInput, temporaryInput, ext);
+    if (!temporaryInput[0]) {
+      std::printf("[Error] No temporary file name is available for a copy of \"%s\".\n", in);
+      return kConvertNoInput;
+    }
+    CopyFileBytes(in, temporaryInput);
+    source = temporaryInput;
+  }
+  return ConvertPPT2AnyFormat(source, out);
+}
+
+}  // namespace
+
+int CountOutputFiles(const std::string& outputPath) {
+  std::vector<std::string> files;
+  ExpandInputPattern(outputPath.c_str(), files);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    DebugPrint("[DEBUG] [File: %d] '%s'\n", static_cast<int>(i + 1), files[i].c_str());
+  return static_cast<int>(files.size());
+}
+
+int RunSlidarex(int argc, char** argv) {
+  InitProgramPath(argc > 0 ? argv[0] : "");
+  ProgramOptions options = {};
+  if (!StartupAndParseCommandLine(&options, argc, argv)) return kExitStartupFailed;
+  DebugPrint("Enter the application...\n");
+
+  std::vector<ConversionJob> jobs;
+  if (!BuildJobs(options, jobs) || jobs.empty()) return kExitStartupFailed;
+  AssignOutputNames(options.outputPath, jobs);
+
+  int result = 0;
+  for (const ConversionJob& job : jobs) {
+    if (options.skipExisting && GetPathKind(job.outputPath.c_str()) != kPathMissing) {
+      std::printf("[skip] %s ==> %s\n", job.inputPath.c_str(), job.outputPath.c_str());
+      std::fflush(stdout);
+      continue;
+    }
+    result = ConvertJob(job);
+    if (CountOutputFiles(job.outputPath) < 1)
+      std::printf("[Error] Failed to create \"%s\" file(s).\n", job.outputPath.c_str());
+    else
+      std::printf("[OK] Create \"%s\" file(s) successful.\n", job.outputPath.c_str());
+    std::fflush(stdout);
+  }
+  RemoveTempFiles();
+  return result;
+}

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "unit/test_support.h"
+#include "util/paths.h"
+
+namespace {
+
+std::map<std::string, ChildModeFunction>& ChildModes() {
+  static std::map<std::string, ChildModeFunction> modes;
+  return modes;
+}
+
+std::string g_testBinaryPath;
+
+}  // namespace
+
+ChildMode::ChildMode(const char* name, ChildModeFunction function) { ChildModes()[name] = function; }
+
+std::string TestBinaryPath() { return g_testBinaryPath; }
+
+int main(int argc, char** argv) {
+  const char* prefix = "--child-mode=";
+  if (argc > 1 && std::strncmp(argv[1], prefix, std::strlen(prefix)) == 0) {
+    auto found = ChildModes().find(argv[1] + std::strlen(prefix));
+    if (found == ChildModes().end()) return 99;
+    return found->second(argc - 2, argv + 2);
+  }
+  g_testBinaryPath = InitProgramPath(argv[0]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

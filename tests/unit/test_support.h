@@ -1,0 +1,61 @@
+// Helpers shared by the unit tests: a scratch folder, files, the current directory, environment
+// variables and captured standard output.
+#pragma once
+
+#include <string>
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() joined with `name` by the platform's separator.
+  std::string Join(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+void WriteTextFile(const std::string& path, const std::string& content);
+std::string ReadTextFile(const std::string& path);
+bool PathExists(const std::string& path);
+void MakeDirectory(const std::string& path);
+std::string CurrentDirectory();
+
+// Changes the current directory for the lifetime of the object.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::string& path);
+  ~ScopedCurrentDirectory();
+
+ private:
+  std::string previous_;
+};
+
+// Sets (or, with a null value, unsets) an environment variable for the lifetime of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+
+ private:
+  std::string name_;
+  bool hadValue_;
+  std::string previous_;
+};
+
+void SetEnv(const char* name, const char* value);  // null unsets
+
+// The test binary doubles as the child program of process tests: started with
+// "--child-mode=<name> [args...]" it runs the mode registered under that name and exits with its
+// result instead of running tests. Register with a static ChildMode object.
+using ChildModeFunction = int (*)(int argc, char** argv);  // args after the mode word
+struct ChildMode {
+  ChildMode(const char* name, ChildModeFunction function);
+};
+// The path of the running test binary, for starting it as a child.
+std::string TestBinaryPath();

@@ -1,0 +1,87 @@
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "unit/test_support.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  static int counter = 0;
+  fs::path base = fs::temp_directory_path();
+  for (;;) {
+    fs::path candidate = base / ("slidarex-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate.string();
+      break;
+    }
+    if (error) throw std::runtime_error("cannot create " + candidate.string() + ": " + error.message());
+  }
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code error;
+  fs::remove_all(path_, error);
+}
+
+std::string ScratchDir::Join(const std::string& name) const { return (fs::path(path_) / name).string(); }
+
+void WriteTextFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out << content;
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool PathExists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+void MakeDirectory(const std::string& path) { fs::create_directories(path); }
+
+std::string CurrentDirectory() { return fs::current_path().string(); }
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& path) : previous_(CurrentDirectory()) {
+  fs::current_path(path);
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() { fs::current_path(previous_); }
+
+void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+  // The C runtime cannot hold a set but empty variable on Windows: "" removes it.
+  _putenv_s(name, value ? value : "");
+#else
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+#endif
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+  const char* old = std::getenv(name);
+  hadValue_ = old != nullptr;
+  if (old) previous_ = old;
+  SetEnv(name, value);
+}
+
+ScopedEnv::~ScopedEnv() { SetEnv(name_.c_str(), hadValue_ ? previous_.c_str() : nullptr); }
