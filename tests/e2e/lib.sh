@@ -1,0 +1,73 @@
+# Shared by the end-to-end scripts: running the built programs as a user would, on Linux directly and
+# on the Windows tree through Wine, and a few assertions. Source it; it sets -u and a scratch folder.
+#
+# Environment (set by ctest): SLIDAREX_BIN_DIR, SLIDAREX_EXE, SLIDAREX_RUNNER (the Wine wrapper or
+# empty), SLIDAREX_PLATFORM (posix or win32), SLIDAREX_BUILD_DIR, SLIDAREX_TEST_DATA_DIR.
+set -u
+
+E2E_FAILURES=0
+E2E_SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/slidarex-e2e.XXXXXX")
+trap 'rm -rf "$E2E_SCRATCH"' EXIT
+
+is_windows() { [ "${SLIDAREX_PLATFORM:-posix}" = win32 ]; }
+
+# The path as the program under test spells it: Wine maps the Linux root to drive Z:.
+prog_path() {
+  if is_windows; then
+    local p=$1
+    case $p in /*) p="Z:$p" ;; esac
+    printf '%s' "${p//\//\\}"
+  else
+    printf '%s' "$1"
+  fi
+}
+
+# Runs a program of the build tree: run_program <file name> [args...]. Sets OUT (standard output
+# and error, CR removed) and RC (the exit code as the shell sees it, 0..255).
+run_program() {
+  local name=$1; shift
+  local exe="$SLIDAREX_BIN_DIR/$name"
+  if [ -n "${SLIDAREX_RUNNER:-}" ]; then
+    OUT=$("$SLIDAREX_RUNNER" "$exe" "$@" 2>&1 | tr -d '\r')
+    RC=${PIPESTATUS[0]}
+  else
+    OUT=$("$exe" "$@" 2>&1)
+    RC=$?
+  fi
+  return 0
+}
+
+# run_slidarex [args...]: run_program with the converter itself.
+run_slidarex() { run_program "$SLIDAREX_EXE" "$@"; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  E2E_FAILURES=$((E2E_FAILURES + 1))
+}
+
+expect_eq() {  # expected actual message
+  if [ "$1" != "$2" ]; then
+    fail "$3"
+    diff <(printf '%s\n' "$1") <(printf '%s\n' "$2") | head -40 >&2
+  fi
+}
+
+expect_contains() {  # haystack needle message
+  case $1 in *"$2"*) ;; *) fail "$3: no \"$2\" in:"; printf '%s\n' "$1" | head -40 >&2 ;; esac
+}
+
+expect_not_contains() {
+  case $1 in *"$2"*) fail "$3: unexpected \"$2\" in:"; printf '%s\n' "$1" | head -40 >&2 ;; esac
+}
+
+expect_file() { [ -f "$1" ] || fail "missing file $1"; }
+expect_no_file() { [ ! -e "$1" ] || fail "unexpected file $1"; }
+
+# Ends the script with the verdict; call it last.
+finish() {
+  if [ "$E2E_FAILURES" -ne 0 ]; then
+    echo "$E2E_FAILURES check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+}
