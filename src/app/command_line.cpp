@@ -202,9 +202,14 @@ int StartupAndParseCommandLine(ProgramOptions* options, int argc, char** argv) {
     echo += "\" ";
   }
 
+  const char* self = argc > 0 ? argv[0] : "";
+  if (kPathSeparator == '/' && self[0] != '/' && std::strrchr(self, '/')) {
+    // "./slidarex" or "bin/slidarex": the name is what follows the last separator.
+    self = std::strrchr(self, '/') + 1;
+  }
   char fname[kLongPathChars];
   char ext[kLongPathChars];
-  SplitPath(argc > 0 ? argv[0] : "", nullptr, nullptr, fname, ext, sizeof fname);
+  SplitPath(self, nullptr, nullptr, fname, ext, sizeof fname);
   std::string fullName = std::string(fname) + ext;
   char programName[kProgramNameChars];
   std::snprintf(programName, sizeof programName, "%s", fullName.c_str());
@@ -238,7 +243,10 @@ int StartupAndParseCommandLine(ProgramOptions* options, int argc, char** argv) {
   }
 
   char* input = options->inputPath;
-  if (*input && !std::strchr(input, ':') && GetPathKind(input) != kPathMissing &&
+  // A relative Linux path with a folder part ("decks/*.pptx") is made absolute even when it names
+  // nothing yet, since only an absolute path splits on '/'.
+  bool relativeWithFolder = kPathSeparator == '/' && std::strchr(input, '/');
+  if (*input && !std::strchr(input, ':') && (relativeWithFolder || GetPathKind(input) != kPathMissing) &&
       !MakeAbsolute(input, sizeof options->inputPath)) {
     RefuseLongPath("input", kMaxPathChars);
     return 0;

@@ -28,8 +28,9 @@ run_program() {
   local name=$1; shift
   local exe="$SLIDAREX_BIN_DIR/$name"
   if [ -n "${SLIDAREX_RUNNER:-}" ]; then
-    OUT=$("$SLIDAREX_RUNNER" "$exe" "$@" 2>&1 | tr -d '\r')
-    RC=${PIPESTATUS[0]}
+    "$SLIDAREX_RUNNER" "$exe" "$@" >"$E2E_SCRATCH/.out" 2>&1
+    RC=$?
+    OUT=$(tr -d '\r' <"$E2E_SCRATCH/.out")
   else
     OUT=$("$exe" "$@" 2>&1)
     RC=$?
