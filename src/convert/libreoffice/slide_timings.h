@@ -1,0 +1,42 @@
+// Slide advance times read from a deck's own XML. LibreOffice's import keeps an automatic advance only
+// in whole seconds and drops "on click or after N s" altogether, so the video export reads the times
+// from the package itself: `advTm` on the transitions of a .pptx's slide parts, the drawing-page
+// duration of an .odp's (or a flat .fodp's) pages. Pure text work: the caller supplies the parts.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// How long a slide stays in the video when the deck gives it no advance time of its own.
+constexpr double kDefaultSlideSeconds = 5.0;
+
+struct SlideTiming {
+  bool hidden = false;           // a hidden slide is left out of the video
+  double advanceSeconds = -1.0;  // the deck's automatic advance; negative when it has none
+};
+
+// Reads one part of the package by its name ("ppt/presentation.xml", "content.xml"); false when the
+// part does not exist or cannot be read.
+using PackagePartReader = std::function<bool(const std::string& name, std::string* content)>;
+
+// The deck's slides in show order; empty when the package is not a deck of this kind or a part that
+// the order depends on is missing or unreadable.
+std::vector<SlideTiming> ReadPptxSlideTimings(const PackagePartReader& readPart);
+std::vector<SlideTiming> ReadOdpSlideTimings(const PackagePartReader& readPart);
+
+// The pieces, for the parts alone.
+// Part names of the slides in show order, from the presentation part and its relationships part.
+std::vector<std::string> PptxSlidePartNames(const std::string& presentationPartName,
+                                            const std::string& presentationXml,
+                                            const std::string& presentationRelsXml);
+SlideTiming PptxSlideTiming(const std::string& slideXml);
+// The pages of an ODF presentation's content (content.xml, or a whole flat document).
+std::vector<SlideTiming> OdpSlideTimings(const std::string& contentXml);
+
+// An XML Schema duration ("PT2.25S", "PT00H01M05S", "P1DT2H") in seconds; false for anything else.
+bool ParseXmlDuration(const std::string& text, double* seconds);
+
+// How long each slide shows in the video, one entry per slide in show order: 0 for a hidden slide
+// (it is left out), the deck's own advance time where it has one, `defaultSeconds` otherwise.
+std::vector<double> VideoSlideDurations(const std::vector<SlideTiming>& timings, double defaultSeconds);
