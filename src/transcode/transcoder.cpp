@@ -1,0 +1,56 @@
+#include "transcode/transcoder.h"
+
+#include <cstdio>
+#include <string>
+
+#include "transcode/file_stamp.h"
+#include "transcode/process_runner.h"
+#include "util/paths.h"
+#include "util/temp_files.h"
+
+namespace {
+
+// The transcoder lies in the program's own folder; a program of that name elsewhere is never used.
+bool LocateTranscoder(char (&transcoder)[kMaxPathChars]) {
+  if (GetProgramPath(transcoder, sizeof transcoder) == 0) return false;
+  char drive[kLongPathChars], dir[kLongPathChars], fname[kLongPathChars], ext[kLongPathChars];
+  if (!SplitPath(transcoder, drive, dir, fname, ext, kLongPathChars)) return false;
+  return MakePath(transcoder, drive, dir, "video.dll", "", sizeof transcoder) &&
+         GetPathKind(transcoder) == kPathOther;
+}
+
+// Gives the transcoder a copy of the input to read when it is to write over the input itself. False
+// when no name can be had or the copy fails: the transcoder must then not replace the input.
+bool MakeInputCopy(const char* inputPath, char (&copy)[kMaxPathChars]) {
+  char ext[kLongPathChars];
+  if (!SplitPath(inputPath, nullptr, nullptr, nullptr, ext, kLongPathChars)) return false;
+  if (ZentGetTempFileName(sizeof copy, copy, ext) == 0 || copy[0] == '\0') return false;
+  return CopyFileBytes(inputPath, copy) == 1;
+}
+
+}  // namespace
+
+int ConvertWithTranscoder(const char* inputPath, const char* outputPath) {
+  if (!inputPath || !outputPath || GetPathKind(inputPath) == kPathMissing) return 0;
+  char transcoder[kMaxPathChars];
+  if (!LocateTranscoder(transcoder)) return 0;
+
+  char copy[kMaxPathChars] = "";
+  const char* source = inputPath;
+  if (ComparePathsNoCase(inputPath, outputPath) == 0) {
+    if (!MakeInputCopy(inputPath, copy)) return 0;
+    source = copy;
+  }
+
+  char commandLine[kLongPathChars] = {};
+  int length = std::snprintf(commandLine, sizeof commandLine, "\"%s\" -i \"%s\" \"%s\"", transcoder, source,
+                             outputPath);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof commandLine) return 0;
+
+  ChildCommand command{commandLine, {transcoder, "-i", source, outputPath}};
+  FileStamp before = StampFile(outputPath);
+  std::string discarded;
+  RunProcessCaptureOutput(command, discarded);
+  // Only a run that wrote the output counts: an output left from an earlier run proves nothing.
+  return FileWrittenSince(before, outputPath) ? 1 : 0;
+}

@@ -1,0 +1,148 @@
+#include "ffmpeg_plan.h"
+
+#include <cctype>
+#include <map>
+
+namespace {
+
+using Settings = std::vector<std::string>;
+
+const char kEvenSize[] = "scale=trunc(iw/2)*2:trunc(ih/2)*2";
+
+Settings H264Aac() {
+  return {"-vf", kEvenSize, "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p",
+          "-c:a", "aac", "-b:a", "128k"};
+}
+
+Settings Append(Settings base, const Settings& more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return base;
+}
+
+// Settings per output extension, each giving a file that common players accept. The container is
+// named with -f, so a scratch name or an upper-case extension changes nothing.
+const std::map<std::string, Settings>& SettingsTable() {
+  static const std::map<std::string, Settings> table = {
+      {"mp4", Append({"-f", "mp4"}, Append(H264Aac(), {"-movflags", "+faststart"}))},
+      {"m4v", Append({"-f", "ipod"}, Append(H264Aac(), {"-movflags", "+faststart"}))},
+      {"flv", Append({"-f", "flv"}, Append(H264Aac(), {"-ar", "44100"}))},
+      {"avi",
+       {"-f", "avi", "-vf", kEvenSize, "-c:v", "mpeg4", "-q:v", "4", "-vtag", "XVID", "-c:a", "libmp3lame",
+        "-q:a", "4"}},
+      {"mpg",
+       {"-f", "mpeg", "-vf", kEvenSize, "-r", "30", "-c:v", "mpeg1video", "-q:v", "4", "-c:a", "mp2", "-b:a",
+        "192k"}},
+      {"mpeg",
+       {"-f", "mpeg", "-vf", kEvenSize, "-r", "30", "-c:v", "mpeg1video", "-q:v", "4", "-c:a", "mp2", "-b:a",
+        "192k"}},
+      // H.263 takes only a few frame sizes: CIF, letterboxed.
+      {"3gp",
+       {"-f", "3gp", "-vf",
+        "scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2,setsar=1", "-r",
+        "15", "-c:v", "h263", "-b:v", "384k", "-c:a", "aac", "-ac", "1", "-ar", "22050", "-b:a", "32k"}},
+      {"asf", {"-f", "asf", "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"}},
+      {"wmv", {"-f", "asf", "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"}},
+      {"gif",
+       {"-f", "gif", "-filter_complex",
+        "[0:v]fps=10,scale='min(iw,800)':-2:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];"
+        "[b][p]paletteuse",
+        "-an", "-loop", "0"}},
+      {"mp3", {"-f", "mp3", "-vn", "-c:a", "libmp3lame", "-q:a", "4"}},
+      // RealVideo wants a frame size in whole macroblocks.
+      {"rm",
+       {"-f", "rm", "-vf", "scale=trunc(iw/16)*16:trunc(ih/16)*16", "-c:v", "rv20", "-b:v", "1M", "-c:a", "ac3",
+        "-b:a", "128k"}},
+  };
+  return table;
+}
+
+std::string Unquoted(const std::string& entry) {
+  std::string result;
+  for (char c : entry)
+    if (c != '"') result.push_back(c);
+  return result;
+}
+
+std::string JoinFolder(const std::string& folder, const std::string& name, char listSeparator) {
+  if (folder.empty()) return name;
+  char last = folder.back();
+  if (last == '/' || (listSeparator == ';' && last == '\\')) return folder + name;
+  return folder + (listSeparator == ';' ? "\\" : "/") + name;
+}
+
+}  // namespace
+
+std::string LowerExtension(const std::string& path) {
+  std::size_t nameStart = path.find_last_of("/\\");
+  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= nameStart) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output) {
+  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", "file:" + input};
+  auto found = SettingsTable().find(LowerExtension(output));
+  if (found != SettingsTable().end()) args.insert(args.end(), found->second.begin(), found->second.end());
+  args.push_back("file:" + output);
+  return args;
+}
+
+std::string ScratchOutputPath(const std::string& output, unsigned long uniqueNumber) {
+  std::string ext = LowerExtension(output);
+  std::string scratch = output + ".part-" + std::to_string(uniqueNumber);
+  if (!ext.empty()) scratch += "." + ext;
+  return scratch;
+}
+
+std::string FindFfmpeg(const std::string& ownDirectory, const std::string& searchPath, char listSeparator,
+                       const std::string& programName,
+                       const std::function<bool(const std::string&)>& isProgram) {
+  if (!ownDirectory.empty()) {
+    std::string beside = JoinFolder(ownDirectory, programName, listSeparator);
+    if (isProgram(beside)) return beside;
+  }
+  std::size_t start = 0;
+  while (start <= searchPath.size()) {
+    std::size_t end = searchPath.find(listSeparator, start);
+    if (end == std::string::npos) end = searchPath.size();
+    std::string folder = Unquoted(searchPath.substr(start, end - start));
+    // An empty entry would mean the current folder: never pick up a program from there by accident.
+    if (!folder.empty()) {
+      std::string candidate = JoinFolder(folder, programName, listSeparator);
+      if (isProgram(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+std::string QuoteWindowsArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes are literal unless a quote follows them: then each one needs a partner.
+    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes * 2, '\\');
+  quoted.push_back('"');
+  return quoted;
+}
+
+std::string JoinWindowsCommandLine(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& argument : arguments) {
+    if (!line.empty()) line.push_back(' ');
+    line += QuoteWindowsArgument(argument);
+  }
+  return line;
+}
