@@ -1,0 +1,304 @@
+#include "document_service.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/task/PasswordRequest.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionApprove.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase1.hxx>
+#include <osl/file.hxx>
+#include <rtl/ref.hxx>
+
+#include "helper_error.h"
+#include "uno_text.h"
+#include "save_formats.h"
+
+using namespace css;
+
+namespace {
+
+constexpr std::int64_t kStartLimitMs = 60000;
+// LibreOffice grows by a fraction of a megabyte per document; a fresh instance costs about a
+// second, so renewing it now and then is cheap.
+constexpr int kRenewAfterDocuments = 200;
+constexpr auto kRenewAfterAge = std::chrono::minutes(30);
+
+beans::PropertyValue Property(const char* name, const uno::Any& value) {
+  beans::PropertyValue property;
+  property.Name = rtl::OUString::createFromAscii(name);
+  property.Value = value;
+  return property;
+}
+
+// Answers LibreOffice's questions during a load without a user: a password request is refused and
+// remembered; any other question gets its default answer.
+class LoadInteraction : public cppu::WeakImplHelper1<task::XInteractionHandler> {
+ public:
+  void SAL_CALL handle(const uno::Reference<task::XInteractionRequest>& request) override {
+    bool password = request->getRequest().isExtractableTo(cppu::UnoType<task::PasswordRequest>::get());
+    if (password) passwordAsked = true;
+    const uno::Sequence<uno::Reference<task::XInteractionContinuation>> choices = request->getContinuations();
+    for (const auto& choice : choices) {
+      uno::Reference<task::XInteractionApprove> approve(choice, uno::UNO_QUERY);
+      if (!password && approve.is()) return approve->select();
+    }
+    for (const auto& choice : choices) {
+      uno::Reference<task::XInteractionAbort> abort(choice, uno::UNO_QUERY);
+      if (abort.is()) return abort->select();
+    }
+  }
+  bool passwordAsked = false;
+};
+
+// Refuses, before LibreOffice sees it, what it would load wrongly: it opens an empty file as a new
+// blank presentation.
+void CheckDeckFile(const std::string& path, const std::string& prefix) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    throw HelperError(prefix + (errno == ENOENT ? "the file does not exist." : SystemCallError("stat") + "."));
+  }
+  if (S_ISDIR(info.st_mode)) throw HelperError(prefix + "it is a folder, not a file.");
+  if (info.st_size == 0) throw HelperError(prefix + "the file is empty.");
+  std::ifstream in(path, std::ios::binary);
+  char head[8] = {};
+  if (!in.read(head, sizeof head) && in.gcount() <= 0) throw HelperError(prefix + SystemCallError("read") + ".");
+  static const char kZip[] = "PK\x03\x04";
+  static const char kCompoundFile[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+  std::string text(head, std::size_t(in.gcount()));
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  bool known = std::memcmp(head, kZip, 4) == 0 || std::memcmp(head, kCompoundFile, 8) == 0 ||
+               text.compare(0, 5, "<?xml") == 0;
+  if (!known) throw HelperError(prefix + "the file is not a presentation (unknown format).");
+}
+
+// A test can make LibreOffice hang on a given deck, to exercise the time limit for real.
+void FreezeIfAsked(const std::string& path, pid_t group) {
+  const char* name = std::getenv("SLIDAREX_OFFICE_FREEZE_ON");
+  if (!name || !*name) return;
+  std::size_t slash = path.rfind('/');
+  if (path.substr(slash == std::string::npos ? 0 : slash + 1) == name) kill(-group, SIGSTOP);
+}
+
+std::string DirOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+DocumentService::DocumentService() : programDir_(FindOfficeProgramDir()) {}
+
+DocumentService::~DocumentService() { Shutdown(); }
+
+void DocumentService::EnsureInstance() {
+  if (instance_ && !instance_->Running()) DropInstance();
+  if (instance_ && documents_.empty() &&
+      (instance_->documentsLoaded >= kRenewAfterDocuments || instance_->Age() > kRenewAfterAge)) {
+    instance_->Stop();
+    instance_.reset();
+  }
+  if (instance_) return;
+  if (programDir_.empty()) {
+    throw HelperError("LibreOffice was not found (soffice on PATH, /usr/lib/libreoffice/program, /opt/libreoffice*)");
+  }
+  instance_ = std::make_unique<OfficeInstance>(programDir_, watchdog_);
+  try {
+    instance_->Start(kStartLimitMs);
+  } catch (const cppu::BootstrapException& e) {
+    instance_.reset();
+    throw HelperError("LibreOffice's UNO runtime cannot start: " + Text(e.getMessage()));
+  } catch (const uno::Exception& e) {
+    instance_.reset();
+    throw HelperError("LibreOffice cannot be driven: " + Text(e.Message));
+  } catch (...) {
+    instance_.reset();
+    throw;
+  }
+}
+
+void DocumentService::DropInstance() {
+  documents_.clear();
+  if (instance_) instance_->Discard();
+  instance_.reset();
+}
+
+std::string DocumentService::InstanceFailure(std::int64_t limitMs) {
+  bool expired = watchdog_.Expired();
+  DropInstance();
+  if (expired) {
+    return "LibreOffice did not finish within " + std::to_string((limitMs + 999) / 1000) + " s and was stopped.";
+  }
+  return "LibreOffice ended unexpectedly.";
+}
+
+void DocumentService::Hello(std::string* build, std::string* version) {
+  EnsureInstance();
+  *build = instance_->build();
+  *version = instance_->version();
+}
+
+int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* slideCount) {
+  const std::string prefix = "Cannot open \"" + path + "\": ";
+  CheckDeckFile(path, prefix);
+  EnsureInstance();
+  rtl::Reference<LoadInteraction> interaction(new LoadInteraction);
+  beans::PropertyValue properties[] = {
+      Property("Hidden", uno::Any(true)), Property("ReadOnly", uno::Any(true)),
+      Property("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
+      Property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
+      Property("InteractionHandler", uno::Any(uno::Reference<task::XInteractionHandler>(interaction.get())))};
+  uno::Reference<lang::XComponent> component;
+  try {
+    FreezeIfAsked(path, instance_->group());
+    WatchdogScope guard(watchdog_, instance_->group(), limitMs);
+    component = instance_->desktop()->loadComponentFromURL(
+        FileUrl(path), "_blank", 0, uno::Sequence<beans::PropertyValue>(properties, 5));
+  } catch (const uno::Exception& e) {
+    if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
+    throw HelperError(prefix + "LibreOffice cannot load it (" + Text(e.Message) + ").");
+  }
+  instance_->documentsLoaded++;
+  if (!component.is()) {
+    if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
+    if (interaction->passwordAsked) throw HelperError(prefix + "the file is password-protected.");
+    throw HelperError(prefix + "LibreOffice cannot load it; the file is damaged or not in a format it reads.");
+  }
+  Document doc;
+  doc.component = component;
+  doc.path = path;
+  int id = nextId_++;
+  documents_[id] = std::move(doc);
+  try {
+    WatchdogScope guard(watchdog_, instance_->group(), limitMs);
+    uno::Reference<lang::XServiceInfo> info(component, uno::UNO_QUERY);
+    if (!info.is() || !info->supportsService("com.sun.star.presentation.PresentationDocument")) {
+      Close(id, limitMs);
+      throw HelperError(prefix + "the file is not a presentation.");
+    }
+    uno::Reference<drawing::XDrawPagesSupplier> pages(component, uno::UNO_QUERY_THROW);
+    *slideCount = pages->getDrawPages()->getCount();
+  } catch (const uno::Exception& e) {
+    if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
+    throw HelperError(prefix + Text(e.Message));
+  }
+  return id;
+}
+
+DocumentService::Document& DocumentService::Find(int id) {
+  auto found = documents_.find(id);
+  if (found == documents_.end()) throw HelperError("The document is no longer open in LibreOffice.");
+  return found->second;
+}
+
+void DocumentService::StoreWithFilter(Document& doc, const std::string& path, const char* filter) {
+  beans::PropertyValue properties[] = {Property("FilterName", uno::Any(rtl::OUString::createFromAscii(filter))),
+                                       Property("Overwrite", uno::Any(true))};
+  uno::Reference<frame::XStorable> storable(doc.component, uno::UNO_QUERY_THROW);
+  storable->storeToURL(FileUrl(path), uno::Sequence<beans::PropertyValue>(properties, 2));
+}
+
+void DocumentService::StoreReplacing(Document& doc, const std::string& path, const char* filter) {
+  // A failed or cut export must not leave a broken file under the requested name, nor destroy the
+  // file that was there.
+  std::string partial = DirOf(path) + "/.slidarex-" + std::to_string(getpid()) + "-partial";
+  try {
+    StoreWithFilter(doc, partial, filter);
+  } catch (...) {
+    unlink(partial.c_str());
+    throw;
+  }
+  if (rename(partial.c_str(), path.c_str()) != 0) {
+    std::string error = SystemCallError("rename(\"" + partial + "\", \"" + path + "\")");
+    unlink(partial.c_str());
+    throw HelperError("Cannot save \"" + path + "\": " + error + ".");
+  }
+}
+
+void DocumentService::StoreMht(Document&, const std::string& path) {
+  throw HelperError("Cannot save \"" + path + "\": the MHT format is not available on Linux yet.");
+}
+
+void DocumentService::Save(int id, const std::string& path, int format, std::int64_t limitMs) {
+  const std::string prefix = "Cannot save \"" + path + "\": ";
+  Document& doc = Find(id);
+  const SaveFormat* target = FindSaveFormat(format);
+  if (!target) throw HelperError(prefix + "unknown save-as format " + std::to_string(format) + ".");
+  if (target->route == SaveRoute::kUnavailable) {
+    throw HelperError(prefix + "the " + target->name + " format is not available on Linux.");
+  }
+  std::string dir = DirOf(path);
+  if (access(dir.c_str(), W_OK) != 0) throw HelperError(prefix + SystemCallError("access(\"" + dir + "\")") + ".");
+  try {
+    WatchdogScope guard(watchdog_, instance_->group(), limitMs);
+    switch (target->route) {
+      case SaveRoute::kVideo:
+        doc.video = StartVideoExport({instance_->context(), doc.component, path, doc.path, instance_->scratchDir()});
+        break;
+      case SaveRoute::kMht:
+        StoreMht(doc, path);
+        break;
+      case SaveRoute::kFilterInPlace:
+        StoreWithFilter(doc, path, target->filter);
+        break;
+      default:
+        StoreReplacing(doc, path, target->filter);
+    }
+  } catch (const uno::Exception& e) {
+    if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
+    throw HelperError(prefix + "LibreOffice could not write it (" + Text(e.Message) + ").");
+  }
+}
+
+int DocumentService::VideoStatus(int id) {
+  Document& doc = Find(id);
+  return doc.video ? doc.video->Status() : 0;
+}
+
+void DocumentService::Close(int id, std::int64_t limitMs) {
+  Document& doc = Find(id);
+  doc.video.reset();
+  uno::Reference<lang::XComponent> component = doc.component;
+  documents_.erase(id);
+  try {
+    WatchdogScope guard(watchdog_, instance_->group(), limitMs);
+    uno::Reference<util::XCloseable> closeable(component, uno::UNO_QUERY);
+    if (closeable.is()) {
+      closeable->close(true);
+    } else {
+      component->dispose();
+    }
+  } catch (const uno::Exception&) {
+    if (watchdog_.Expired() || !instance_->Running()) {
+      throw HelperError("Cannot close the document: " + InstanceFailure(limitMs));
+    }
+    // Closing a document that is already gone is not worth a failure.
+  }
+}
+
+void DocumentService::Shutdown() {
+  while (!documents_.empty()) {
+    try {
+      Close(documents_.begin()->first, 10000);
+    } catch (const HelperError&) {
+    }
+  }
+  if (instance_) instance_->Stop();
+  instance_.reset();
+}

@@ -1,0 +1,51 @@
+// The helper's work: the instance's life over the run, and the documents it has open.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <com/sun/star/lang/XComponent.hpp>
+
+#include "office_instance.h"
+#include "video_export.h"
+#include "watchdog.h"
+
+class DocumentService {
+ public:
+  DocumentService();
+  ~DocumentService();
+
+  // Makes sure an instance runs; gives its build and version texts. Throws HelperError.
+  void Hello(std::string* build, std::string* version);
+  // Loads a deck read-only and hidden, macros off; gives the document id and its slide count.
+  int Open(const std::string& path, std::int64_t limitMs, int* slideCount);
+  void Save(int id, const std::string& path, int format, std::int64_t limitMs);
+  int VideoStatus(int id);
+  void Close(int id, std::int64_t limitMs);
+  // Closes every document and ends the instance.
+  void Shutdown();
+
+ private:
+  struct Document {
+    css::uno::Reference<css::lang::XComponent> component;
+    std::string path;
+    std::unique_ptr<VideoExport> video;
+  };
+
+  void EnsureInstance();
+  Document& Find(int id);
+  // After a failed call: the instance timed out or died, so it goes, with every document.
+  std::string InstanceFailure(std::int64_t limitMs);
+  void DropInstance();
+  void StoreWithFilter(Document& doc, const std::string& path, const char* filter);
+  void StoreReplacing(Document& doc, const std::string& path, const char* filter);
+  void StoreMht(Document& doc, const std::string& path);
+
+  Watchdog watchdog_;
+  std::string programDir_;
+  std::unique_ptr<OfficeInstance> instance_;
+  std::map<int, Document> documents_;
+  int nextId_ = 1;
+};

@@ -1,0 +1,13 @@
+// A failure that the helper reports to slidarex as an "error" reply; the text is for the user.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class HelperError : public std::runtime_error {
+ public:
+  explicit HelperError(const std::string& text) : std::runtime_error(text) {}
+};
+
+// "<call> failed: <system text>" for the current errno.
+std::string SystemCallError(const std::string& call);

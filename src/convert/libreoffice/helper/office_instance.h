@@ -1,0 +1,77 @@
+// One LibreOffice instance of our own: soffice.bin started directly as our child, headless, in its
+// own process group, with a private profile, pipe name and TMPDIR, and the UNO connection to it.
+// Whatever the instance leaves behind (profile, temporary folders, its sockets in /tmp) is removed
+// when it ends, however it ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include "watchdog.h"
+
+// The folder that holds soffice.bin: the one behind `soffice` on PATH, else the usual install
+// locations. Empty when there is none.
+std::string FindOfficeProgramDir();
+
+// Paths of listening unix sockets that process `pid` holds (from /proc).
+std::vector<std::string> UnixSocketsOfProcess(pid_t pid);
+
+class OfficeInstance {
+ public:
+  OfficeInstance(std::string programDir, Watchdog& watchdog);
+  ~OfficeInstance();
+  OfficeInstance(const OfficeInstance&) = delete;
+  OfficeInstance& operator=(const OfficeInstance&) = delete;
+
+  // Starts the instance and connects to it within `limitMs`; throws HelperError.
+  void Start(std::int64_t limitMs);
+  // Whether the process still runs (it may have crashed or been killed).
+  bool Running();
+  // Ends the instance: asks it to terminate, kills its process group if it does not, and removes
+  // everything it left behind. Safe to call at any time, also when it never started.
+  void Stop();
+  // The same without asking: for an instance that crashed, hung or was killed.
+  void Discard();
+
+  pid_t group() const { return pid_; }
+  const css::uno::Reference<css::uno::XComponentContext>& context() const { return context_; }
+  const css::uno::Reference<css::frame::XDesktop2>& desktop() const { return desktop_; }
+  const std::string& build() const { return build_; }
+  const std::string& version() const { return version_; }
+  const std::string& scratchDir() const { return scratchDir_; }
+  std::chrono::steady_clock::duration Age() const { return std::chrono::steady_clock::now() - started_; }
+  int documentsLoaded = 0;
+
+ private:
+  void MakeScratchDir();
+  void Launch();
+  bool TryConnect();
+  void ReadVersion();
+  bool WaitForExit(std::int64_t limitMs, int* status);
+  void Cleanup();
+
+  std::string programDir_;
+  Watchdog& watchdog_;
+  pid_t pid_ = 0;
+  std::string scratchDir_;
+  std::string pipeName_;
+  std::vector<std::string> sockets_;
+  std::string build_;
+  std::string version_;
+  std::chrono::steady_clock::time_point started_;
+  css::uno::Reference<css::uno::XComponentContext> context_;
+  css::uno::Reference<css::frame::XDesktop2> desktop_;
+};
+
+// Whatever a signal must clean up when the helper is told to end while it works: the running
+// instance's process group and its scratch folder and sockets.
+void RegisterForEmergencyCleanup(pid_t group, const std::string& scratchDir,
+                                 const std::vector<std::string>& sockets);
+void EmergencyCleanup();

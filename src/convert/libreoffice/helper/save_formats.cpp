@@ -1,0 +1,27 @@
+#include "save_formats.h"
+
+namespace {
+
+const SaveFormat kFormats[] = {
+    {1, "PPT", SaveRoute::kFilterReplace, "MS PowerPoint 97"},
+    {6, "RTF", SaveRoute::kUnavailable, nullptr},
+    {7, "PPS", SaveRoute::kFilterReplace, "MS PowerPoint 97 Autoplay"},
+    {13, "HTML", SaveRoute::kFilterInPlace, "impress_html_Export"},
+    {20, "MHT", SaveRoute::kMht, "impress_html_Export"},
+    {24, "PPTX", SaveRoute::kFilterReplace, "Impress MS PowerPoint 2007 XML"},
+    {28, "PPSX", SaveRoute::kFilterReplace, "Impress MS PowerPoint 2007 XML AutoPlay"},
+    {32, "PDF", SaveRoute::kFilterReplace, "impress_pdf_Export"},
+    {33, "XPS", SaveRoute::kUnavailable, nullptr},
+    {34, "XML", SaveRoute::kUnavailable, nullptr},
+    {35, "ODP", SaveRoute::kFilterReplace, "impress8"},
+    {37, "WMV", SaveRoute::kVideo, nullptr},
+};
+
+}  // namespace
+
+const SaveFormat* FindSaveFormat(int code) {
+  for (const SaveFormat& format : kFormats) {
+    if (format.code == code) return &format;
+  }
+  return nullptr;
+}

@@ -1,0 +1,20 @@
+// Text between our byte strings and UNO's: messages as UTF-8, paths in the locale's encoding (the
+// one LibreOffice uses to turn a file URL back into a path).
+#pragma once
+
+#include <string>
+
+#include <osl/file.hxx>
+#include <osl/thread.h>
+#include <rtl/ustring.hxx>
+
+inline std::string Text(const rtl::OUString& text) {
+  return rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8).getStr();
+}
+
+inline rtl::OUString FileUrl(const std::string& path) {
+  rtl::OUString url;
+  osl::FileBase::getFileURLFromSystemPath(rtl::OStringToOUString(path.c_str(), osl_getThreadTextEncoding()),
+                                          url);
+  return url;
+}

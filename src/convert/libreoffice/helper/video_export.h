@@ -1,0 +1,29 @@
+// The video export (save-as code 37): SaveAs starts it and returns; slidarex then polls its status
+// until it is no longer 1 (working) or 2, and closes the document afterwards.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+struct VideoExportJob {
+  css::uno::Reference<css::uno::XComponentContext> context;  // the running instance's context
+  css::uno::Reference<css::lang::XComponent> document;       // the loaded presentation
+  std::string outputPath;  // the .wmv to write
+  std::string deckPath;    // the deck file as opened, for reading its own slide timings
+  std::string scratchDir;  // a private folder of the instance, removed with it
+};
+
+class VideoExport {
+ public:
+  // Must stop and wait for any background work: the document closes right after.
+  virtual ~VideoExport() = default;
+  // 1 while working, 3 once the file is complete, 4 when the export failed.
+  virtual int Status() = 0;
+};
+
+// Starts the export; throws HelperError when it cannot start. Called under the save call's time
+// limit, so slow work that needs LibreOffice belongs here, work that does not in the background.
+std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job);

@@ -1,0 +1,56 @@
+// The line protocol between slidarex and its LibreOffice helper (slidarex-office).
+//
+// Each message is one line: fields separated by a tab, ended by a newline. Inside a field a
+// backslash, tab, newline and carriage return are written as \\, \t, \n and \r, so a path may hold
+// any byte but NUL. The first field of a request is its verb; a reply is "ok" followed by the
+// results, or "error" followed by a description meant for the user.
+//
+//   hello                               -> ok <build> <version>      (starts LibreOffice if needed)
+//   open <path> <limit ms>              -> ok <document id> <slide count>
+//   save <id> <path> <format> <limit>   -> ok                        (format: the save-as code)
+//   status <id>                         -> ok <video export status>
+//   close <id> <limit ms>               -> ok
+//   quit                                -> ok, then the helper ends LibreOffice and exits
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace office {
+
+constexpr const char* kReplyOk = "ok";
+constexpr const char* kReplyError = "error";
+
+// One message as a line, newline included.
+std::string EncodeMessage(const std::vector<std::string>& fields);
+// Splits a line (without its newline) into fields; false on an unknown or cut escape.
+bool DecodeMessage(const std::string& line, std::vector<std::string>* fields);
+
+// Collects bytes from a stream and hands out complete lines (without their newline).
+class LineBuffer {
+ public:
+  void Append(const char* data, std::size_t size) { pending_.append(data, size); }
+  bool NextLine(std::string* line);
+  std::size_t PendingSize() const { return pending_.size(); }
+
+ private:
+  std::string pending_;
+};
+
+// Parses a whole decimal number that fits in int64; false for anything else.
+bool ParseInteger(const std::string& text, std::int64_t* value);
+
+// How long one call may take before LibreOffice is deemed hung. The limit grows with the deck:
+// its size in bytes for loading, its slide count (once known) for saving.
+struct CallLimits {
+  std::int64_t baseMs = 60000;
+  std::int64_t perMegabyteMs = 10000;
+  std::int64_t perSlideMs = 2000;
+};
+std::int64_t OpenLimitMs(const CallLimits& limits, std::int64_t fileBytes);
+std::int64_t SaveLimitMs(const CallLimits& limits, std::int64_t fileBytes, std::int64_t slideCount);
+std::int64_t CloseLimitMs(const CallLimits& limits);
+
+}  // namespace office
