@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -28,6 +29,13 @@ int main(int argc, char** argv) {
     auto found = ChildModes().find(argv[1] + std::strlen(prefix));
     if (found == ChildModes().end()) return 99;
     return found->second(argc - 2, argv + 2);
+  }
+  // A copy of the test binary standing in for another program (started under that program's name
+  // with that program's arguments) takes its mode from the environment and gets every argument.
+  if (const char* mode = std::getenv("SLIDAREX_STANDIN_MODE")) {
+    auto found = ChildModes().find(mode);
+    if (found == ChildModes().end()) return 99;
+    return found->second(argc - 1, argv + 1);
   }
   g_testBinaryPath = InitProgramPath(argv[0]);
   ::testing::InitGoogleTest(&argc, argv);

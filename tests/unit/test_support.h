@@ -52,7 +52,9 @@ void SetEnv(const char* name, const char* value);  // null unsets
 
 // The test binary doubles as the child program of process tests: started with
 // "--child-mode=<name> [args...]" it runs the mode registered under that name and exits with its
-// result instead of running tests. Register with a static ChildMode object.
+// result instead of running tests. Register with a static ChildMode object. A copy of the binary
+// started under another name runs the mode named by the environment variable SLIDAREX_STANDIN_MODE
+// with all its arguments instead.
 using ChildModeFunction = int (*)(int argc, char** argv);  // args after the mode word
 struct ChildMode {
   ChildMode(const char* name, ChildModeFunction function);
