@@ -1,0 +1,68 @@
+// The encoding half of the video export: rendered slide images and their durations become a WMV
+// (Windows Media Video in ASF, with a silent stereo track) through ffmpeg. The encode runs in the
+// background; its status answers the way the presentation application's CreateVideoStatus does.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr int kVideoLines = 720;
+constexpr int kVideoFramesPerSecond = 30;
+
+// CreateVideoStatus answers.
+constexpr int kVideoStatusWorking = 1;
+constexpr int kVideoStatusDone = 3;
+constexpr int kVideoStatusFailed = 4;
+
+struct VideoFrameSize {
+  int width;
+  int height;
+};
+
+// 720 lines high in the page's proportions (1280x720 for 16:9, 960x720 for 4:3), the width even as
+// the codec needs it; 1280x720 for a page without a usable size.
+VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight);
+
+// Frames per slide. Each slide starts at the frame nearest to the sum of the durations before it, so
+// that rounding never accumulates: the whole video is as long as the sum, to the nearest frame.
+std::vector<std::int64_t> SlideFrameCounts(const std::vector<double>& seconds, int framesPerSecond);
+
+// ffmpeg's concat list: each image with a frame count above 0, for that many frames. `imageNames`
+// are relative to the list's own folder.
+std::string ConcatListText(const std::vector<std::string>& imageNames,
+                           const std::vector<std::int64_t>& frames, int framesPerSecond);
+
+// The argument vector (program first) that encodes the concat list at `listPath` to `outputPath`.
+std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
+                                          const std::string& outputPath, VideoFrameSize size,
+                                          std::int64_t totalFrames);
+
+// One background encode. `partPath` is where ffmpeg writes; only a complete file is moved to
+// `outputPath`, so a failed or stopped encode leaves nothing under the output's name.
+class VideoEncoding {
+ public:
+  struct Job {
+    std::vector<std::string> arguments;  // program first; the program is looked up on PATH
+    std::string partPath;
+    std::string outputPath;
+    std::string logPath;  // ffmpeg's own messages
+    std::chrono::milliseconds timeLimit;
+  };
+
+  // Starts the encoder; null with `error` set when it cannot start.
+  static std::unique_ptr<VideoEncoding> Start(const Job& job, std::string* error);
+  // Stops an encode that still runs and removes its partial file.
+  virtual ~VideoEncoding() = default;
+  // kVideoStatusWorking, then kVideoStatusDone once the output is in place, or kVideoStatusFailed
+  // (the encoder failed, was killed, or ran past the time limit).
+  virtual int Status() = 0;
+  // Why the encode failed; empty while it works or when it succeeded.
+  virtual std::string FailureText() const = 0;
+};
+
+// A generous bound for one encode: encoding a still image runs many times faster than real time,
+// so reaching this means that the encoder hangs.
+std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond);
