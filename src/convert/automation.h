@@ -7,6 +7,7 @@
 // system's text for the error code).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -87,3 +88,12 @@ class PresentationApplication {
 // Creates the application object registered under `progId` ("PowerPoint.Application"). Any failure
 // gives null; nothing is thrown.
 std::unique_ptr<PresentationApplication> CreatePresentationApplication(const char* progId);
+
+// The platform's own application object (COM on Windows); what CreatePresentationApplication gives
+// unless a factory has been set.
+std::unique_ptr<PresentationApplication> CreateSystemPresentationApplication(const char* progId);
+
+// Replaces what CreatePresentationApplication gives, for tests; an empty factory restores the
+// platform's own. Returns the factory that was set before.
+using PresentationApplicationFactory = std::function<std::unique_ptr<PresentationApplication>(const char*)>;
+PresentationApplicationFactory SetPresentationApplicationFactory(PresentationApplicationFactory factory);
