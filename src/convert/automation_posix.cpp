@@ -1,9 +1,14 @@
 #include <cstdio>
 
-#include "convert/automation.h"
+#include <cstring>
 
-// Linux has no COM: no application is registered under any name yet.
-std::unique_ptr<PresentationApplication> CreateSystemPresentationApplication(const char*) { return nullptr; }
+#include "convert/automation.h"
+#include "convert/libreoffice/libreoffice_application.h"
+
+// Linux has no COM: the one application there is, "PowerPoint.Application", is LibreOffice.
+std::unique_ptr<PresentationApplication> CreateSystemPresentationApplication(const char* progId) {
+  return std::strcmp(progId, "PowerPoint.Application") == 0 ? CreateLibreOfficeApplication() : nullptr;
+}
 
 // Linux has no message table for HRESULTs: the code itself is the text.
 std::string SystemErrorText(long hresult) {

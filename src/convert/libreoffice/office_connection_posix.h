@@ -1,0 +1,42 @@
+// The helper as a child process on a socket pair.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/libreoffice/office_connection.h"
+#include "convert/libreoffice/office_protocol.h"
+
+class HelperConnection : public OfficeConnection {
+ public:
+  // `command`: the helper program and its arguments. `graceMs`: how much longer than a call's own
+  // limit the helper may take to answer (it enforces the limit on LibreOffice itself).
+  explicit HelperConnection(std::vector<std::string> command, std::int64_t graceMs = 30000);
+  ~HelperConnection() override;
+  HelperConnection(const HelperConnection&) = delete;
+  HelperConnection& operator=(const HelperConnection&) = delete;
+
+  std::vector<std::string> Call(const std::vector<std::string>& request, std::int64_t limitMs) override;
+  unsigned generation() const override { return generation_; }
+  // Asks the helper to end and waits for it; kills it when it does not end in time.
+  void Stop();
+  pid_t pid() const { return pid_; }
+
+ private:
+  void Start();
+  void Send(const std::string& line);
+  std::vector<std::string> Receive(std::int64_t limitMs);
+  [[noreturn]] void Fail(const std::string& description);
+  bool WaitForExit(std::int64_t limitMs, int* status);
+  void Kill();
+
+  std::vector<std::string> command_;
+  std::int64_t graceMs_;
+  pid_t pid_ = 0;
+  int fd_ = -1;
+  unsigned generation_ = 0;
+  office::LineBuffer buffer_;
+};
