@@ -1,0 +1,98 @@
+#include "ffmpeg_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The value that follows `option` in `args`, or "" when the option is absent.
+std::string OptionValue(const std::vector<std::string>& args, const std::string& option) {
+  auto found = std::find(args.begin(), args.end(), option);
+  return found == args.end() || found + 1 == args.end() ? "" : *(found + 1);
+}
+
+TEST(FfmpegArgumentsTest, ContainerAndCodecsFollowTheOutputExtension) {
+  struct Case {
+    const char* output;
+    const char* container;  // "" leaves the choice to ffmpeg
+    const char* videoCodec;
+    const char* audioCodec;
+  };
+  const Case cases[] = {
+      {"/o/talk.mp4", "mp4", "libx264", "aac"},   {"/o/talk.M4V", "ipod", "libx264", "aac"},
+      {"/o/talk.avi", "avi", "mpeg4", "libmp3lame"}, {"/o/talk.mpg", "mpeg", "mpeg1video", "mp2"},
+      {"/o/talk.flv", "flv", "libx264", "aac"},   {"/o/talk.3gp", "3gp", "h263", "aac"},
+      {"/o/talk.asf", "asf", "wmv2", "wmav2"},    {"/o/talk.wmv", "asf", "wmv2", "wmav2"},
+      {"/o/talk.gif", "gif", "", ""},             {"/o/talk.mp3", "mp3", "", "libmp3lame"},
+      {"/o/talk.rm", "rm", "rv20", "ac3"},        {"/o/talk.mkv", "", "", ""},
+      {"/o/a.mp4.d/talk", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::vector<std::string> args = FfmpegArguments("/i/in.wmv", c.output);
+    EXPECT_EQ(c.container, OptionValue(args, "-f"));
+    EXPECT_EQ(c.videoCodec, OptionValue(args, "-c:v"));
+    EXPECT_EQ(c.audioCodec, OptionValue(args, "-c:a"));
+    // Never waits for a question or for input, and names both files so that no name reads as an
+    // option, a protocol or standard input.
+    EXPECT_LT(std::find(args.begin(), args.end(), "-nostdin"), std::find(args.begin(), args.end(), "-i"));
+    EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "-y"));
+    EXPECT_EQ("file:/i/in.wmv", OptionValue(args, "-i"));
+    EXPECT_EQ(std::string("file:") + c.output, args.back());
+  }
+}
+
+TEST(FfmpegArgumentsTest, ScratchNameKeepsTheExtensionBesideTheOutput) {
+  EXPECT_EQ("/o/talk.MP4.part-42.mp4", ScratchOutputPath("/o/talk.MP4", 42));
+  EXPECT_EQ("C:\\o.d\\talk.part-7", ScratchOutputPath("C:\\o.d\\talk", 7));
+  EXPECT_EQ("mp4", LowerExtension(ScratchOutputPath("x.Mp4", 1)));
+}
+
+TEST(FindFfmpegTest, BesideItselfFirstThenEachFolderOfThePath) {
+  struct Case {
+    const char* ownDirectory;
+    const char* searchPath;
+    char separator;
+    std::set<std::string> programs;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/opt/s/", "/usr/bin:/bin", ':', {"/opt/s/ffmpeg", "/usr/bin/ffmpeg"}, "/opt/s/ffmpeg"},
+      {"/opt/s", "/usr/bin:/bin", ':', {"/opt/s/ffmpeg"}, "/opt/s/ffmpeg"},
+      {"/opt/s/", "/a::/usr/bin:/bin", ':', {"/usr/bin/ffmpeg", "/bin/ffmpeg"}, "/usr/bin/ffmpeg"},
+      {"/opt/s/", "/a::", ':', {"ffmpeg", "/ffmpeg"}, ""},  // an empty entry is not the current folder
+      {"/opt/s/", "", ':', {}, ""},
+      {"C:\\s\\", "C:\\w;\"C:\\f f\\bin\";D:\\", ';', {"C:\\f f\\bin\\ffmpeg"}, "C:\\f f\\bin\\ffmpeg"},
+      {"C:\\s\\", "C:\\w;D:\\", ';', {"D:\\ffmpeg"}, "D:\\ffmpeg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.searchPath);
+    auto isProgram = [&c](const std::string& path) { return c.programs.count(path) > 0; };
+    EXPECT_EQ(c.expected, FindFfmpeg(c.ownDirectory, c.searchPath, c.separator, "ffmpeg", isProgram));
+  }
+}
+
+TEST(QuoteWindowsArgumentTest, ReadsBackUnchangedByTheRuntimeParser) {
+  struct Case {
+    const char* argument;
+    const char* spelled;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"", "\"\""},
+      {"a b", "\"a b\""},
+      {"C:\\a dir\\", "\"C:\\a dir\\\\\""},
+      {"C:\\dir\\f.wmv", "C:\\dir\\f.wmv"},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
+      {"tab\there", "\"tab\there\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.spelled, QuoteWindowsArgument(c.argument)) << c.argument;
+  EXPECT_EQ("\"C:\\p f\\ffmpeg.exe\" -i \"\"", JoinWindowsCommandLine({"C:\\p f\\ffmpeg.exe", "-i", ""}));
+}
+
+}  // namespace
