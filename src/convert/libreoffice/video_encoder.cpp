@@ -60,8 +60,9 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
                                           const std::string& outputPath, VideoFrameSize size,
                                           std::int64_t totalFrames) {
   const std::string fps = std::to_string(kVideoFramesPerSecond);
-  const std::string filter = "fps=" + fps + ",scale=" + std::to_string(size.width) + ":" +
-                             std::to_string(size.height) + ",setsar=1,format=yuv420p";
+  // Each picture is scaled and converted once; the frame rate then repeats the converted frames.
+  const std::string filter = "scale=" + std::to_string(size.width) + ":" + std::to_string(size.height) +
+                             ",setsar=1,format=yuv420p,fps=" + fps;
   return {ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error",
           // the slides, then silence for the audio track
           "-f", "concat", "-i", listPath, "-f", "lavfi", "-i",

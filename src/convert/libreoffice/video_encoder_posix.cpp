@@ -152,6 +152,13 @@ std::unique_ptr<VideoEncoding> VideoEncoding::Start(const Job& job, std::string*
     // The encoder dies with the process that waits for it, so it never outlives a killed export.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
+    // Signal masks and ignored signals outlive exec: the encoder starts with the defaults.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaults = {};
+    defaults.sa_handler = SIG_DFL;
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &defaults, nullptr);
     const int nullInput = open("/dev/null", O_RDONLY);
     if (nullInput < 0 || dup2(nullInput, 0) < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(127);
     execv(program.c_str(), argv.data());

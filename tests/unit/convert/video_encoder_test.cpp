@@ -75,7 +75,7 @@ TEST(EncoderArgumentsTest, WritesWmvInAsfWithSilenceAtThirtyFrames) {
   EXPECT_EQ("30", after("-r"));
   EXPECT_EQ("134", after("-frames:v"));
   EXPECT_EQ("4.466667", after("-t"));
-  EXPECT_EQ("fps=30,scale=960:720,setsar=1,format=yuv420p", after("-vf"));
+  EXPECT_EQ("scale=960:720,setsar=1,format=yuv420p,fps=30", after("-vf"));
   EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "-nostdin"));
   EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "/w/list.txt"));
 }

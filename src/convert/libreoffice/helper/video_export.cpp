@@ -1,8 +1,201 @@
 #include "video_export.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/document/XExporter.hpp>
+#include <com/sun/star/document/XFilter.hpp>
+#include <com/sun/star/drawing/GraphicExportFilter.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
+#include <com/sun/star/packages/zip/ZipFileAccess.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "convert/libreoffice/slide_timings.h"
+#include "convert/libreoffice/video_encoder.h"
 #include "helper_error.h"
+#include "uno_text.h"
+
+using namespace css;
+
+namespace {
+
+beans::PropertyValue Property(const char* name, const uno::Any& value) {
+  beans::PropertyValue property;
+  property.Name = rtl::OUString::createFromAscii(name);
+  property.Value = value;
+  return property;
+}
+
+template <typename T>
+T PageProperty(const uno::Reference<beans::XPropertySet>& page, const char* name, T fallback) {
+  const rtl::OUString key = rtl::OUString::createFromAscii(name);
+  if (!page->getPropertySetInfo()->hasPropertyByName(key)) return fallback;
+  T value = fallback;
+  page->getPropertyValue(key) >>= value;
+  return value;
+}
+
+// A folder of our own for one export: the slide images, the encoder's list and log, and the video
+// until it is complete. Removed with everything in it.
+class JobFolder {
+ public:
+  explicit JobFolder(const std::string& parent) {
+    std::string pattern = parent + "/video-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) throw HelperError(SystemCallError("mkdtemp(\"" + pattern + "\")"));
+    path_ = buffer.data();
+  }
+  ~JobFolder() {
+    if (DIR* dir = opendir(path_.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") unlink((path_ + "/" + name).c_str());
+      }
+      closedir(dir);
+    }
+    rmdir(path_.c_str());
+  }
+  JobFolder(const JobFolder&) = delete;
+  JobFolder& operator=(const JobFolder&) = delete;
+
+  std::string Join(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Reads the deck's parts through LibreOffice's own zip reader; a flat XML deck is its own content.
+std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext>& context,
+                                     const std::string& deckPath) {
+  std::ifstream in(deckPath, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (whole.compare(0, 4, std::string("PK\x03\x04", 4)) != 0) {
+    return whole.find("<office:document") != std::string::npos ? OdpSlideTimings(whole)
+                                                               : std::vector<SlideTiming>();
+  }
+  try {
+    uno::Reference<packages::zip::XZipFileAccess2> zip =
+        packages::zip::ZipFileAccess::createWithURL(context, FileUrl(deckPath));
+    PackagePartReader readPart = [&zip](const std::string& name, std::string* content) {
+      const rtl::OUString key = rtl::OUString::fromUtf8(name.c_str());
+      uno::Reference<io::XInputStream> stream;
+      if (!zip->hasByName(key) || !(zip->getByName(key) >>= stream) || !stream.is()) return false;
+      content->clear();
+      uno::Sequence<sal_Int8> chunk;
+      while (stream->readBytes(chunk, 1 << 16) > 0) {
+        content->append(reinterpret_cast<const char*>(chunk.getConstArray()), std::size_t(chunk.getLength()));
+      }
+      stream->closeInput();
+      return true;
+    };
+    std::vector<SlideTiming> timings = ReadPptxSlideTimings(readPart);
+    return timings.empty() ? ReadOdpSlideTimings(readPart) : timings;
+  } catch (const uno::Exception&) {
+    return {};  // not a package that we can read: LibreOffice's own times are used
+  }
+}
+
+// LibreOffice's own view of a page's advance: whole seconds only, and nothing for a slide that
+// advances "on click or after" a time. Used where the deck itself cannot be read (.ppt).
+SlideTiming OfficeTiming(const uno::Reference<beans::XPropertySet>& page) {
+  SlideTiming timing;
+  timing.hidden = !PageProperty<bool>(page, "Visible", true);
+  if (PageProperty<sal_Int32>(page, "Change", 0) != 0) {
+    const double precise = PageProperty<double>(page, "HighResDuration", -1);
+    timing.advanceSeconds = precise >= 0 ? precise : PageProperty<sal_Int32>(page, "Duration", 0);
+  }
+  return timing;
+}
+
+void RenderPage(const uno::Reference<uno::XComponentContext>& context,
+                const uno::Reference<lang::XComponent>& page, const std::string& path, VideoFrameSize size) {
+  uno::Reference<drawing::XGraphicExportFilter> filter = drawing::GraphicExportFilter::create(context);
+  filter->setSourceDocument(page);
+  beans::PropertyValue sizes[] = {Property("PixelWidth", uno::Any(sal_Int32(size.width))),
+                                  Property("PixelHeight", uno::Any(sal_Int32(size.height)))};
+  beans::PropertyValue properties[] = {
+      Property("URL", uno::Any(FileUrl(path))), Property("MediaType", uno::Any(rtl::OUString("image/png"))),
+      Property("FilterData", uno::Any(uno::Sequence<beans::PropertyValue>(sizes, 2)))};
+  if (!filter->filter(uno::Sequence<beans::PropertyValue>(properties, 3))) {
+    throw HelperError("LibreOffice could not render a slide as a picture");
+  }
+}
+
+class SlideVideoExport : public VideoExport {
+ public:
+  SlideVideoExport(std::unique_ptr<JobFolder> folder, std::unique_ptr<VideoEncoding> encoding)
+      : folder_(std::move(folder)), encoding_(std::move(encoding)) {}
+  ~SlideVideoExport() override { encoding_.reset(); }  // stops the encoder before its folder goes
+  int Status() override { return encoding_->Status(); }
+
+ private:
+  std::unique_ptr<JobFolder> folder_;
+  std::unique_ptr<VideoEncoding> encoding_;
+};
+
+}  // namespace
 
 std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
-  throw HelperError("Cannot save \"" + job.outputPath +
-                    "\": the video export (WMV) is not available on Linux yet.");
+  const std::string prefix = "Cannot save \"" + job.outputPath + "\": ";
+  uno::Reference<drawing::XDrawPagesSupplier> supplier(job.document, uno::UNO_QUERY_THROW);
+  uno::Reference<drawing::XDrawPages> pages = supplier->getDrawPages();
+  const sal_Int32 count = pages->getCount();
+  std::vector<uno::Reference<beans::XPropertySet>> pageProperties;
+  for (sal_Int32 i = 0; i < count; ++i) {
+    pageProperties.emplace_back(pages->getByIndex(i), uno::UNO_QUERY_THROW);
+  }
+  if (pageProperties.empty()) throw HelperError(prefix + "the presentation has no slides.");
+
+  std::vector<SlideTiming> timings = DeckTimings(job.context, job.deckPath);
+  if (timings.size() != pageProperties.size()) timings.clear();
+  for (std::size_t i = 0; i < pageProperties.size(); ++i) {
+    const SlideTiming office = OfficeTiming(pageProperties[i]);
+    if (timings.size() < pageProperties.size()) {
+      timings.push_back(office);
+    } else {
+      timings[i].hidden = timings[i].hidden || office.hidden;
+    }
+  }
+  const std::vector<std::int64_t> frames =
+      SlideFrameCounts(VideoSlideDurations(timings, kDefaultSlideSeconds), kVideoFramesPerSecond);
+  std::int64_t totalFrames = 0;
+  for (std::int64_t f : frames) totalFrames += f;
+  if (totalFrames == 0) throw HelperError(prefix + "no slide of the presentation is shown for any time.");
+
+  const VideoFrameSize size = VideoFrameSizeFor(PageProperty<sal_Int32>(pageProperties[0], "Width", 0),
+                                                PageProperty<sal_Int32>(pageProperties[0], "Height", 0));
+  auto folder = std::make_unique<JobFolder>(job.scratchDir);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < pageProperties.size(); ++i) {
+    names.push_back("slide-" + std::to_string(i + 1) + ".png");
+    if (frames[i] == 0) continue;
+    uno::Reference<lang::XComponent> page(pageProperties[i], uno::UNO_QUERY_THROW);
+    RenderPage(job.context, page, folder->Join(names.back()), size);
+  }
+  const std::string listPath = folder->Join("slides.txt");
+  std::ofstream list(listPath);
+  list << ConcatListText(names, frames, kVideoFramesPerSecond);
+  list.close();
+  if (!list) throw HelperError(prefix + SystemCallError("write(\"" + listPath + "\")") + ".");
+
+  VideoEncoding::Job encode;
+  encode.partPath = folder->Join("video.part");
+  encode.outputPath = job.outputPath;
+  encode.logPath = folder->Join("encoder.log");
+  encode.arguments = EncoderArguments("ffmpeg", listPath, encode.partPath, size, totalFrames);
+  encode.timeLimit = EncodeTimeLimit(totalFrames, kVideoFramesPerSecond);
+  std::string error;
+  std::unique_ptr<VideoEncoding> encoding = VideoEncoding::Start(encode, &error);
+  if (!encoding) throw HelperError(prefix + error + ".");
+  return std::make_unique<SlideVideoExport>(std::move(folder), std::move(encoding));
 }
