@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr std::int64_t kQuitLimitMs = 30000;
 constexpr std::int64_t kTermLimitMs = 5000;
 constexpr const char* kHelperName = "slidarex-office";
 
@@ -141,7 +141,7 @@ std::vector<std::string> HelperConnection::Receive(std::int64_t limitMs) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int status = 0;
-      std::string how = WaitForExit(kTermLimitMs, &status) ? " (" + ExitText(status) + ")" : "";
+      std::string how = WaitForExit(std::min(kTermLimitMs, graceMs_), &status) ? " (" + ExitText(status) + ")" : "";
       Fail("The LibreOffice helper ended unexpectedly" + how + ".");
     }
     buffer_.Append(chunk, std::size_t(n));
@@ -176,7 +176,7 @@ void HelperConnection::Kill() {
   if (pid_ == 0) return;
   // SIGTERM first: the helper then ends its LibreOffice and removes what it left behind.
   kill(pid_, SIGTERM);
-  if (WaitForExit(kTermLimitMs, nullptr)) return;
+  if (WaitForExit(std::min(kTermLimitMs, graceMs_), nullptr)) return;
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = 0;
@@ -186,13 +186,13 @@ void HelperConnection::Stop() {
   if (pid_ == 0) return;
   try {
     Send(office::EncodeMessage({"quit"}));
-    Receive(kQuitLimitMs);
+    Receive(0);  // the helper closes its documents and ends LibreOffice within the grace
   } catch (const COleError&) {
     return;  // already stopped by the failure
   }
   close(fd_);
   fd_ = -1;
-  if (!WaitForExit(kTermLimitMs, nullptr)) Kill();
+  if (!WaitForExit(std::min(kTermLimitMs, graceMs_), nullptr)) Kill();
 }
 
 OfficeConnection& SharedOfficeConnection() {
