@@ -75,11 +75,19 @@ int ConvertJob(const ConversionJob& job) {
 }  // namespace
 
 int CountOutputFiles(const std::string& outputPath) {
+  // A job whose output could not be named has none; searching "" would list the current directory.
+  if (outputPath.empty()) return 0;
   std::vector<std::string> files;
   ExpandInputPattern(outputPath.c_str(), files);
   for (std::size_t i = 0; i < files.size(); ++i)
     DebugPrint("[DEBUG] [File: %d] '%s'\n", static_cast<int>(i + 1), files[i].c_str());
   return static_cast<int>(files.size());
+}
+
+std::string JobResultLine(int result, const std::string& outputPath) {
+  int count = CountOutputFiles(outputPath);
+  if (result == kConvertOk && count >= 1) return "[OK] Create \"" + outputPath + "\" file(s) successful.\n";
+  return "[Error] Failed to create \"" + outputPath + "\" file(s).\n";
 }
 
 int RunSlidarex(int argc, char** argv) {
@@ -100,10 +108,7 @@ int RunSlidarex(int argc, char** argv) {
       continue;
     }
     result = ConvertJob(job);
-    if (CountOutputFiles(job.outputPath) < 1)
-      std::printf("[Error] Failed to create \"%s\" file(s).\n", job.outputPath.c_str());
-    else
-      std::printf("[OK] Create \"%s\" file(s) successful.\n", job.outputPath.c_str());
+    std::fputs(JobResultLine(result, job.outputPath).c_str(), stdout);
     std::fflush(stdout);
   }
   RemoveTempFiles();

@@ -1,0 +1,48 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "app/debug_print.h"
+#include "app/directory_search.h"
+#include "app/wildcard_match.h"
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// A link to a folder counts as a folder; an entry that cannot be examined counts as a file, so that
+// the conversion reports what is wrong with it.
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+void FindMatchingFiles(const std::string& folder, const std::string& namePattern,
+                       std::vector<std::string>& names) {
+  const char* where = folder.empty() ? "." : folder.c_str();
+  DirHandle dir(opendir(where));
+  if (!dir) {
+    if (errno != ENOENT && errno != ENOTDIR)
+      DebugPrint("[DEBUG] opendir(\"%s\") failed: %s\n", where, std::strerror(errno));
+    return;
+  }
+  std::vector<std::string> found;
+  while (const dirent* entry = readdir(dir.get())) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (!MatchesWildcard(namePattern.c_str(), name) || IsFolder(folder + name)) continue;
+    found.emplace_back(name);
+  }
+  // std::string compares its characters as unsigned bytes: the order of strcmp.
+  std::sort(found.begin(), found.end());
+  names.insert(names.end(), found.begin(), found.end());
+}

@@ -1,0 +1,54 @@
+#include <windows.h>
+
+#include <string>
+
+#include "app/debug_print.h"
+#include "app/directory_search.h"
+
+namespace {
+
+class FindHandle {
+ public:
+  explicit FindHandle(HANDLE handle) : handle_(handle) {}
+  ~FindHandle() {
+    if (valid()) FindClose(handle_);
+  }
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+std::string SystemErrorText(DWORD code) {
+  char* text = nullptr;
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string result = length ? std::string(text, length) : "error " + std::to_string(code);
+  if (text) LocalFree(text);
+  while (!result.empty() && (result.back() == '\r' || result.back() == '\n')) result.pop_back();
+  return result;
+}
+
+}  // namespace
+
+void FindMatchingFiles(const std::string& folder, const std::string& namePattern,
+                       std::vector<std::string>& names) {
+  const std::string pattern = folder + namePattern;
+  WIN32_FIND_DATAA data;
+  FindHandle search(FindFirstFileA(pattern.c_str(), &data));
+  if (!search.valid()) {
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_NO_MORE_FILES)
+      DebugPrint("[DEBUG] FindFirstFileA(\"%s\") failed: %s\n", pattern.c_str(),
+                 SystemErrorText(error).c_str());
+    return;
+  }
+  do {
+    // "." and ".." carry the folder attribute too.
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(data.cFileName);
+  } while (FindNextFileA(search.get(), &data));
+}
