@@ -8,9 +8,10 @@ packages=(
   wine wine64 g++-mingw-w64-x86-64 mingw-w64-tools # Windows build, its tests under Wine
   libreoffice-impress libreoffice-dev libreoffice-dev-common  # the presentation application on Linux
   ffmpeg poppler-utils                            # the transcoder's engine; PDF checks in tests
+  zip unzip                                       # tests edit parts of the decks they make
 )
 if [ "${SLIDAREX_NO_WINDOWS:-}" = 1 ]; then
-  packages=(cmake g++ make googletest libreoffice-impress libreoffice-dev libreoffice-dev-common ffmpeg poppler-utils)
+  packages=(cmake g++ make googletest libreoffice-impress libreoffice-dev libreoffice-dev-common ffmpeg poppler-utils zip unzip)
 fi
 
 missing=()
