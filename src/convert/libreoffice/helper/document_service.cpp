@@ -1,12 +1,16 @@
 #include "document_service.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
@@ -25,6 +29,7 @@
 #include <osl/file.hxx>
 #include <rtl/ref.hxx>
 
+#include "convert/libreoffice/mht_package.h"
 #include "helper_error.h"
 #include "uno_text.h"
 #include "save_formats.h"
@@ -99,6 +104,38 @@ std::string DirOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string PartialNameFor(const std::string& path) {
+  return DirOf(path) + "/.slidarex-" + std::to_string(getpid()) + "-partial";
+}
+
+void MoveOver(const std::string& partial, const std::string& path) {
+  if (rename(partial.c_str(), path.c_str()) != 0) {
+    std::string error = SystemCallError("rename(\"" + partial + "\", \"" + path + "\")");
+    unlink(partial.c_str());
+    throw HelperError("Cannot save \"" + path + "\": " + error + ".");
+  }
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      struct stat info;
+      if (stat((folder + "/" + entry->d_name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        names.push_back(entry->d_name);
+      }
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace
@@ -217,22 +254,42 @@ void DocumentService::StoreWithFilter(Document& doc, const std::string& path, co
 void DocumentService::StoreReplacing(Document& doc, const std::string& path, const char* filter) {
   // A failed or cut export must not leave a broken file under the requested name, nor destroy the
   // file that was there.
-  std::string partial = DirOf(path) + "/.slidarex-" + std::to_string(getpid()) + "-partial";
+  const std::string partial = PartialNameFor(path);
   try {
     StoreWithFilter(doc, partial, filter);
   } catch (...) {
     unlink(partial.c_str());
     throw;
   }
-  if (rename(partial.c_str(), path.c_str()) != 0) {
-    std::string error = SystemCallError("rename(\"" + partial + "\", \"" + path + "\")");
-    unlink(partial.c_str());
-    throw HelperError("Cannot save \"" + path + "\": " + error + ".");
-  }
+  MoveOver(partial, path);
 }
 
-void DocumentService::StoreMht(Document&, const std::string& path) {
-  throw HelperError("Cannot save \"" + path + "\": the MHT format is not available on Linux yet.");
+void DocumentService::StoreMht(Document& doc, const std::string& path) {
+  const std::string prefix = "Cannot save \"" + path + "\": ";
+  std::string pattern = instance_->scratchDir() + "/web-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) throw HelperError(prefix + SystemCallError("mkdtemp") + ".");
+  const std::string folder = buffer.data();
+  struct FolderRemover {
+    std::string path;
+    ~FolderRemover() { RemoveTree(path); }
+  } remover{folder};
+  const std::string page = "index.htm";
+  StoreWithFilter(doc, folder + "/" + page, "impress_html_Export");
+  std::vector<office::WebPart> parts = {{page, ReadWholeFile(folder + "/" + page)}};
+  for (const std::string& name : FilesIn(folder)) {
+    if (name != page) parts.push_back({name, ReadWholeFile(folder + "/" + name)});
+  }
+  const std::string partial = PartialNameFor(path);
+  std::ofstream out(partial, std::ios::binary);
+  out << office::PackMht(parts);
+  out.close();
+  if (!out) {
+    unlink(partial.c_str());
+    throw HelperError(prefix + SystemCallError("write(\"" + partial + "\")") + ".");
+  }
+  MoveOver(partial, path);
 }
 
 void DocumentService::Save(int id, const std::string& path, int format, std::int64_t limitMs) {

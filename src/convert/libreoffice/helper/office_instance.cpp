@@ -107,10 +107,6 @@ int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
   return unlink(path);
 }
 
-void RemoveTree(const std::string& path) {
-  if (!path.empty()) nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
 void CloseInheritedFiles() {
 #ifdef SYS_close_range
   if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
@@ -131,6 +127,10 @@ EmergencyState& Emergency() {
 }
 
 }  // namespace
+
+void RemoveTree(const std::string& path) {
+  if (!path.empty()) nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 std::string SystemCallError(const std::string& call) { return call + " failed: " + std::strerror(errno); }
 

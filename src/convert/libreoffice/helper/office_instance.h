@@ -20,6 +20,9 @@
 // locations. Empty when there is none.
 std::string FindOfficeProgramDir();
 
+// Removes a folder with everything in it; symbolic links are removed, not followed.
+void RemoveTree(const std::string& path);
+
 // Paths of listening unix sockets that process `pid` holds (from /proc).
 std::vector<std::string> UnixSocketsOfProcess(pid_t pid);
 

@@ -1,0 +1,64 @@
+#include "convert/libreoffice/mht_package.h"
+
+#include <cctype>
+
+namespace office {
+
+std::string Base64Lines(const std::string& bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t lineLength = 0;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned value = unsigned(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) value |= unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) value |= unsigned(static_cast<unsigned char>(bytes[i + 2]));
+    out += kDigits[(value >> 18) & 63];
+    out += kDigits[(value >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(value >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[value & 63] : '=';
+    lineLength += 4;
+    if (lineLength == 76) {
+      out += "\r\n";
+      lineLength = 0;
+    }
+  }
+  if (lineLength > 0) out += "\r\n";
+  return out;
+}
+
+std::string MimeTypeFor(const std::string& name) {
+  std::size_t dot = name.rfind('.');
+  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {"html", "text/html"}, {"htm", "text/html"},  {"css", "text/css"},     {"js", "text/javascript"},
+      {"png", "image/png"},  {"gif", "image/gif"},  {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"},
+      {"svg", "image/svg+xml"}, {"xml", "text/xml"}};
+  for (const auto& type : kTypes) {
+    if (ext == type.first) return type.second;
+  }
+  return "application/octet-stream";
+}
+
+std::string PackMht(const std::vector<WebPart>& parts) {
+  // Every part is base64, whose alphabet has no '-': no part can contain the boundary.
+  const std::string boundary = "----=_NextPart_Slidarex";
+  std::string out =
+      "MIME-Version: 1.0\r\n"
+      "Content-Type: multipart/related; boundary=\"" + boundary + "\"; type=\"text/html\"\r\n"
+      "\r\n"
+      "This is a multi-part message in MIME format.\r\n";
+  for (const WebPart& part : parts) {
+    std::string type = MimeTypeFor(part.name);
+    if (type.compare(0, 5, "text/") == 0) type += "; charset=\"utf-8\"";
+    out += "\r\n--" + boundary + "\r\n";
+    out += "Content-Type: " + type + "\r\n";
+    out += "Content-Transfer-Encoding: base64\r\n";
+    out += "Content-Location: " + part.name + "\r\n\r\n";
+    out += Base64Lines(part.content);
+  }
+  out += "\r\n--" + boundary + "--\r\n";
+  return out;
+}
+
+}  // namespace office
