@@ -1,5 +1,7 @@
 #include <sys/utsname.h>
 
+#include <cstdlib>
+
 #include "app/debug_print.h"
 #include "convert/libreoffice/libreoffice_application.h"
 
@@ -12,12 +14,24 @@ std::string OperatingSystemText() {
   return std::string(names.sysname) + " " + names.release + " " + names.machine;
 }
 
+// SLIDAREX_OFFICE_TIME_LIMIT (whole seconds) replaces the base of every call's time limit: for
+// machines much slower than usual, or decks far larger.
+office::CallLimits Limits() {
+  office::CallLimits limits;
+  std::int64_t seconds = 0;
+  const char* setting = std::getenv("SLIDAREX_OFFICE_TIME_LIMIT");
+  if (setting && office::ParseInteger(setting, &seconds) && seconds > 0 && seconds < 86400) {
+    limits.baseMs = seconds * 1000;
+  }
+  return limits;
+}
+
 }  // namespace
 
 std::unique_ptr<PresentationApplication> CreateLibreOfficeApplication() {
   std::string failure;
   auto application =
-      CreateLibreOfficeApplication(SharedOfficeConnection(), office::CallLimits(), OperatingSystemText(), &failure);
+      CreateLibreOfficeApplication(SharedOfficeConnection(), Limits(), OperatingSystemText(), &failure);
   if (!application) DebugPrint("[DEBUG] LibreOffice cannot be used: %s\n", failure.c_str());
   return application;
 }

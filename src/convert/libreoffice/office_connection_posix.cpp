@@ -186,7 +186,7 @@ void HelperConnection::Stop() {
   if (pid_ == 0) return;
   try {
     Send(office::EncodeMessage({"quit"}));
-    Receive(0);  // the helper closes its documents and ends LibreOffice within the grace
+    Receive(0);  // the helper closes its documents and ends LibreOffice well within the grace
   } catch (const COleError&) {
     return;  // already stopped by the failure
   }

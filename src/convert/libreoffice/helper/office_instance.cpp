@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -341,6 +342,9 @@ void OfficeInstance::Start(std::int64_t limitMs) {
     if (std::find(sockets_.begin(), sockets_.end(), socket) == sockets_.end()) sockets_.push_back(socket);
   }
   RegisterForEmergencyCleanup(pid_, scratchDir_, sockets_);
+  // slidarex shows the helper's diagnostics under -debug only.
+  std::fprintf(stderr, "[DEBUG] LibreOffice started: %s/soffice.bin, process %d, profile %s/profile\n",
+               programDir_.c_str(), int(pid_), scratchDir_.c_str());
   started_ = std::chrono::steady_clock::now();
   documentsLoaded = 0;
   {
