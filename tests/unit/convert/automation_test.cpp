@@ -168,9 +168,12 @@ TEST(FakeAutomationTest, ScriptedFailuresThrowTheChosenErrorAtTheChosenCall) {
   };
   const long accessDenied = static_cast<long>(0x80070005);
   const Case cases[] = {
-      {{"Open", FakeError::kDispatch, "Cannot open in.pptx."}, "dispatch:Cannot open in.pptx.",
+      {{"Open", FakeError::kDispatch, "Cannot open in.pptx."},
+       "dispatch:Cannot open in.pptx.",
        "Open(in.pptx,1,1,0)"},
-      {{"SaveAs", FakeError::kOle, "", accessDenied}, "ole:" + SystemErrorText(accessDenied), "SaveAs(out.pdf,32,0)"},
+      {{"SaveAs", FakeError::kOle, "", accessDenied},
+       "ole:" + SystemErrorText(accessDenied),
+       "SaveAs(out.pdf,32,0)"},
       {{"GetCreateVideoStatus", FakeError::kForeign, "boom", 0, 2}, "foreign:boom", "GetCreateVideoStatus"},
       {{"Quit", FakeError::kDispatch, "busy"}, "dispatch:busy", "Quit"},
   };

@@ -25,7 +25,7 @@ struct FakeFailure {
                      // is not a call and cannot fail
   FakeError error = FakeError::kDispatch;
   std::string description = "The fake application failed.";  // kDispatch: description; kForeign: what()
-  long hresult = static_cast<long>(0x80004005);               // kOle: the code; kDispatch: the scode
+  long hresult = static_cast<long>(0x80004005);              // kOle: the code; kDispatch: the scode
   int occurrence = 1;  // the n-th call of that name throws (1: the first)
 };
 

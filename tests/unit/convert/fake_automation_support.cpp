@@ -1,8 +1,8 @@
-#include "unit/convert/fake_automation.h"
-
 #include <fstream>
 #include <stdexcept>
 #include <utility>
+
+#include "unit/convert/fake_automation.h"
 
 struct FakeAutomation::State {
   std::vector<std::string> calls;
@@ -133,7 +133,8 @@ class FakeApplication : public PresentationApplication, private Tracked {
   }
 };
 
-std::unique_ptr<PresentationApplication> MakeApplication(const std::shared_ptr<State>& state, const char* progId) {
+std::unique_ptr<PresentationApplication> MakeApplication(const std::shared_ptr<State>& state,
+                                                         const char* progId) {
   state->calls.push_back(std::string("Create(") + (progId ? progId : "") + ")");
   if (state->creationFails) return nullptr;
   return std::make_unique<FakeApplication>(state);
