@@ -4,6 +4,7 @@
 
 #include "app/debug_print.h"
 #include "app/directory_search.h"
+#include "app/wildcard_match.h"
 
 namespace {
 
@@ -33,6 +34,15 @@ std::string SystemErrorText(DWORD code) {
   return result;
 }
 
+// The search also matches a pattern against each entry's 8.3 alias, so "*.ppt" would find
+// "deck.pptx" through "DECK~1.PPT". An entry that the pattern reaches only through its alias is
+// dropped; one that neither name matches by our rules was matched by a rule of the system's own (a
+// non-ASCII letter case, say) and is kept.
+bool MatchedOnlyByAlias(const std::string& namePattern, const WIN32_FIND_DATAA& data) {
+  return data.cAlternateFileName[0] && !MatchesWildcard(namePattern.c_str(), data.cFileName) &&
+         MatchesWildcard(namePattern.c_str(), data.cAlternateFileName);
+}
+
 }  // namespace
 
 void FindMatchingFiles(const std::string& folder, const std::string& namePattern,
@@ -49,6 +59,7 @@ void FindMatchingFiles(const std::string& folder, const std::string& namePattern
   }
   do {
     // "." and ".." carry the folder attribute too.
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(data.cFileName);
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !MatchedOnlyByAlias(namePattern, data))
+      names.emplace_back(data.cFileName);
   } while (FindNextFileA(search.get(), &data));
 }

@@ -107,6 +107,7 @@ TEST_F(ExpansionTest, ExpandsPatternsAndTemplatesToFilesOnly) {
       // A missing file stands for the files that begin with its name and carry its extension.
       {"talk.pdf", {"talk-old.pdf"}},
       {"d?ck.ppt", {"deck.ppt"}},
+      {"*.ppt", {"deck.ppt"}},  // never a ".pptx" through its 8.3 alias
       {"deck.pptx", {"deck.pptx"}},
       // An existing name with "%" is that file alone, not a "100*.pptx" search.
       {"100%.pptx", {"100%.pptx"}},
