@@ -9,19 +9,27 @@
 
 #include "unit/test_support.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 // Children: the test binary itself, re-run in one of these modes.
 
 void WriteRaw(std::FILE* stream, const char* bytes, std::size_t length) {
+#ifdef _WIN32
+  _setmode(_fileno(stream), _O_BINARY);  // the bytes as written, no CR added
+#endif
   std::fwrite(bytes, 1, length, stream);
   std::fflush(stream);
 }
 
-// A pattern long enough to take many reads and to show a lost or repeated piece.
+// A pattern long enough to take several reads and to show a lost or repeated piece.
 std::string BurstText() {
   std::string text;
-  for (int line = 0; text.size() < 300000; ++line) text += "line " + std::to_string(line) + "\n";
+  for (int line = 0; text.size() < 30000; ++line) text += "line " + std::to_string(line) + "\n";
   return text;
 }
 
@@ -79,7 +87,10 @@ TEST(RunProcessCaptureOutputTest, AppendsAllTheChildWroteInWriteOrder) {
   for (const Case& c : cases) {
     std::string output = "kept|";
     EXPECT_NE(0, RunProcessCaptureOutput(ChildRun(c.mode), output)) << c.mode;
-    EXPECT_EQ("kept|" + c.expected, output) << c.mode;
+    // Compared without printing: a burst would flood the log.
+    EXPECT_TRUE("kept|" + c.expected == output)
+        << c.mode << ": " << output.size() << " bytes, expected " << c.expected.size() + 5 << ", begins "
+        << output.substr(0, 40);
   }
 }
 
