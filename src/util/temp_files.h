@@ -15,3 +15,16 @@ void RemoveTempFiles();
 
 // The names handed out so far, in order.
 const std::vector<std::string>& TempFileList();
+
+// What a name is made of and how a candidate is checked. Tests replace them to get fixed names; a
+// null member keeps the system's own.
+struct TempNameSources {
+  long long (*currentTime)() = nullptr;           // seconds since 1970-01-01 UTC
+  int (*processId)() = nullptr;                   // the running process
+  bool (*nameTaken)(const char* path) = nullptr;  // the path is in use or cannot be checked
+};
+
+// Starts the process-wide state afresh (an empty list, the random generator at its first number,
+// the sequence counter and the remembered prefix length at their initial values) and uses `sources`
+// from now on (null: the system's own).
+void ResetTempFilesForTesting(const TempNameSources* sources);

@@ -36,7 +36,8 @@ class ScopedCurrentDirectory {
   std::string previous_;
 };
 
-// Sets (or, with a null value, unsets) an environment variable for the lifetime of the object.
+// Sets (or, with a null value, unsets) an environment variable for the lifetime of the object. An
+// empty value leaves the variable set but empty in the system's environment, on Windows too.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value);

@@ -9,6 +9,7 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #define getpid _getpid
 #else
 #include <unistd.h>
@@ -67,8 +68,10 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory() { fs::current_path(previous_);
 
 void SetEnv(const char* name, const char* value) {
 #ifdef _WIN32
-  // The C runtime cannot hold a set but empty variable on Windows: "" removes it.
+  // The C runtime cannot hold a set but empty variable on Windows: "" removes it from both its own
+  // copy and the system's. The system's environment, which the program reads, can hold it.
   _putenv_s(name, value ? value : "");
+  if (value && !*value) SetEnvironmentVariableA(name, "");
 #else
   if (value)
     setenv(name, value, 1);
@@ -77,10 +80,32 @@ void SetEnv(const char* name, const char* value) {
 #endif
 }
 
+namespace {
+
+// The variable as the system holds it: false when unset, true with an empty value when set empty.
+bool ReadEnv(const char* name, std::string* value) {
+#ifdef _WIN32
+  SetLastError(ERROR_SUCCESS);
+  DWORD needed = GetEnvironmentVariableA(name, nullptr, 0);
+  if (needed == 0) {
+    value->clear();
+    return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+  }
+  std::string buffer(needed, '\0');
+  DWORD length = GetEnvironmentVariableA(name, &buffer[0], needed);
+  value->assign(buffer.data(), length < needed ? length : 0);
+  return true;
+#else
+  const char* found = std::getenv(name);
+  if (found) *value = found;
+  return found != nullptr;
+#endif
+}
+
+}  // namespace
+
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
-  const char* old = std::getenv(name);
-  hadValue_ = old != nullptr;
-  if (old) previous_ = old;
+  hadValue_ = ReadEnv(name, &previous_);
   SetEnv(name, value);
 }
 

@@ -1,0 +1,35 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "util/temp_files_platform.h"
+
+bool ReadEnvironmentVariable(const char* name, std::string* value) {
+  const char* found = std::getenv(name);
+  if (!found) return false;
+  *value = found;
+  return true;
+}
+
+long long CurrentTimeSeconds() { return static_cast<long long>(std::time(nullptr)); }
+
+int CurrentProcessId() { return static_cast<int>(getpid()); }
+
+const char* CurrentDriveRoot() { return "/"; }
+
+bool TempNameTaken(const char* path) {
+  // lstat: a dangling symbolic link is a name in use too, and is never written through.
+  struct stat info;
+  if (lstat(path, &info) == 0) return true;
+  return errno == EACCES;
+}
+
+// A '\' is an ordinary byte of a file name here.
+bool EndsWithDirectorySeparator(const std::string& directory) {
+  return !directory.empty() && directory.back() == '/';
+}
+
+bool DeleteTempFile(const char* path) { return unlink(path) == 0; }
