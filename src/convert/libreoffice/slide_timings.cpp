@@ -301,7 +301,7 @@ std::map<std::string, PageStyle> DrawingPageStyles(const std::string& xml) {
     const std::string* type = scanner.Attribute(tag, kOdfPresentation, "transition-type");
     const std::string* duration = scanner.Attribute(tag, kOdfPresentation, "duration");
     const std::string* visibility = scanner.Attribute(tag, kOdfPresentation, "visibility");
-    style.automatic = type && (*type == "automatic" || *type == "semi-automatic");
+    style.automatic = type && *type == "automatic";  // "semi-automatic" advances only the effects
     style.hidden = visibility && *visibility == "hidden";
     double seconds = 0;
     if (duration && ParseXmlDuration(*duration, &seconds)) style.seconds = seconds;

@@ -159,9 +159,9 @@ TEST(OdpSlideTimingsTest, ReadsEachPagesStyle) {
       PageStyle("dp1", "presentation:background-visible=\"true\"") +
       PageStyle("dp2",
                 "presentation:transition-type=\"automatic\" presentation:duration=\"PT2.250000000S\"") +
-      PageStyle("dp3",
-                "presentation:transition-type=\"semi-automatic\" presentation:duration=\"PT00H01M05S\"") +
-      PageStyle("dp4", "presentation:duration=\"PT7S\"") +  // manual advance: the duration is not used
+      PageStyle("dp3", "presentation:transition-type=\"automatic\" presentation:duration=\"PT00H01M05S\"") +
+      // only the effects run on their own; the page waits for a click
+      PageStyle("dp4", "presentation:transition-type=\"semi-automatic\" presentation:duration=\"PT7S\"") +
       PageStyle("dp5",
                 "presentation:visibility=\"hidden\" presentation:transition-type=\"automatic\" "
                 "presentation:duration=\"PT3S\"") +

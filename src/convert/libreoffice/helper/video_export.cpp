@@ -78,8 +78,12 @@ class JobFolder {
 std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext>& context,
                                      const std::string& deckPath) {
   std::ifstream in(deckPath, std::ios::binary);
-  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (whole.compare(0, 4, std::string("PK\x03\x04", 4)) != 0) {
+  char head[4] = {};
+  in.read(head, sizeof head);
+  if (std::string(head, sizeof head) != std::string("PK\x03\x04", 4)) {
+    if (head[0] != '<' && head[0] != '\xEF') return {};  // neither XML nor a package: a .ppt
+    std::ifstream flat(deckPath, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(flat)), std::istreambuf_iterator<char>());
     return whole.find("<office:document") != std::string::npos ? OdpSlideTimings(whole)
                                                                : std::vector<SlideTiming>();
   }
@@ -110,7 +114,7 @@ std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext
 SlideTiming OfficeTiming(const uno::Reference<beans::XPropertySet>& page) {
   SlideTiming timing;
   timing.hidden = !PageProperty<bool>(page, "Visible", true);
-  if (PageProperty<sal_Int32>(page, "Change", 0) != 0) {
+  if (PageProperty<sal_Int32>(page, "Change", 0) == 1) {  // 2 runs the effects alone, the page waits
     const double precise = PageProperty<double>(page, "HighResDuration", -1);
     timing.advanceSeconds = precise >= 0 ? precise : PageProperty<sal_Int32>(page, "Duration", 0);
   }
