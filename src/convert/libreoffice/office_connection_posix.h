@@ -14,8 +14,8 @@ class HelperConnection : public OfficeConnection {
  public:
   // `command`: the helper program and its arguments. `graceMs`: how much longer than a call's own
   // limit the helper may take to answer: it enforces the limit on LibreOffice itself, and may have
-  // to start a new instance first (its own limit for that is a minute).
-  explicit HelperConnection(std::vector<std::string> command, std::int64_t graceMs = 90000);
+  // to start a new instance first (its own limit for that is two minutes).
+  explicit HelperConnection(std::vector<std::string> command, std::int64_t graceMs = 150000);
   ~HelperConnection() override;
   HelperConnection(const HelperConnection&) = delete;
   HelperConnection& operator=(const HelperConnection&) = delete;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/drawing/XDrawPages.hpp>
@@ -23,6 +24,7 @@
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionApprove.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/implbase1.hxx>
@@ -30,6 +32,7 @@
 #include <rtl/ref.hxx>
 
 #include "convert/libreoffice/mht_package.h"
+#include "convert/libreoffice/rtf_outline.h"
 #include "helper_error.h"
 #include "uno_text.h"
 #include "save_formats.h"
@@ -38,7 +41,8 @@ using namespace css;
 
 namespace {
 
-constexpr std::int64_t kStartLimitMs = 60000;
+// About a second on an idle machine; far more on a crowded one.
+constexpr std::int64_t kStartLimitMs = 120000;
 // LibreOffice grows by a fraction of a megabyte per document; a fresh instance costs about a
 // second, so renewing it now and then is cheap.
 constexpr int kRenewAfterDocuments = 200;
@@ -281,15 +285,36 @@ void DocumentService::StoreMht(Document& doc, const std::string& path) {
   for (const std::string& name : FilesIn(folder)) {
     if (name != page) parts.push_back({name, ReadWholeFile(folder + "/" + name)});
   }
+  WriteReplacing(path, office::PackMht(parts));
+}
+
+void DocumentService::WriteReplacing(const std::string& path, const std::string& content) {
   const std::string partial = PartialNameFor(path);
   std::ofstream out(partial, std::ios::binary);
-  out << office::PackMht(parts);
+  out << content;
   out.close();
   if (!out) {
     unlink(partial.c_str());
-    throw HelperError(prefix + SystemCallError("write(\"" + partial + "\")") + ".");
+    throw HelperError("Cannot save \"" + path + "\": " + SystemCallError("write(\"" + partial + "\")") + ".");
   }
   MoveOver(partial, path);
+}
+
+void DocumentService::StoreRtf(Document& doc, const std::string& path) {
+  uno::Reference<drawing::XDrawPagesSupplier> supplier(doc.component, uno::UNO_QUERY_THROW);
+  uno::Reference<drawing::XDrawPages> pages = supplier->getDrawPages();
+  std::vector<std::vector<std::string>> slides;
+  for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
+    uno::Reference<container::XIndexAccess> shapes(pages->getByIndex(i), uno::UNO_QUERY_THROW);
+    slides.emplace_back();
+    for (sal_Int32 k = 0; k < shapes->getCount(); ++k) {
+      uno::Reference<text::XText> text(shapes->getByIndex(k), uno::UNO_QUERY);
+      if (!text.is()) continue;
+      std::string content = Text(text->getString());
+      if (!content.empty()) slides.back().push_back(content);
+    }
+  }
+  WriteReplacing(path, office::RtfOutline(slides));
 }
 
 void DocumentService::Save(int id, const std::string& path, int format, std::int64_t limitMs) {
@@ -310,6 +335,9 @@ void DocumentService::Save(int id, const std::string& path, int format, std::int
         break;
       case SaveRoute::kMht:
         StoreMht(doc, path);
+        break;
+      case SaveRoute::kRtfOutline:
+        StoreRtf(doc, path);
         break;
       case SaveRoute::kFilterInPlace:
         StoreWithFilter(doc, path, target->filter);

@@ -42,6 +42,8 @@ class DocumentService {
   void StoreWithFilter(Document& doc, const std::string& path, const char* filter);
   void StoreReplacing(Document& doc, const std::string& path, const char* filter);
   void StoreMht(Document& doc, const std::string& path);
+  void StoreRtf(Document& doc, const std::string& path);
+  void WriteReplacing(const std::string& path, const std::string& content);
 
   Watchdog watchdog_;
   std::string programDir_;

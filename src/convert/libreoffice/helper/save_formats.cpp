@@ -4,7 +4,7 @@ namespace {
 
 const SaveFormat kFormats[] = {
     {1, "PPT", SaveRoute::kFilterReplace, "MS PowerPoint 97"},
-    {6, "RTF", SaveRoute::kUnavailable, nullptr},
+    {6, "RTF", SaveRoute::kRtfOutline, nullptr},
     {7, "PPS", SaveRoute::kFilterReplace, "MS PowerPoint 97 AutoPlay"},
     {13, "HTML", SaveRoute::kFilterInPlace, "impress_html_Export"},
     {20, "MHT", SaveRoute::kMht, "impress_html_Export"},

@@ -5,6 +5,7 @@ enum class SaveRoute {
   kFilterReplace,  // one file written by a LibreOffice filter beside the target, then moved over it
   kFilterInPlace,  // written in place: companion files sit beside it and are named after it
   kMht,            // the HTML export packed as one MIME multipart/related file
+  kRtfOutline,     // the slides' texts as an RTF outline
   kVideo,          // the video export
   kUnavailable,    // LibreOffice writes no such file and we have no sound route to one
 };
