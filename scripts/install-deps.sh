@@ -9,9 +9,10 @@ packages=(
   libreoffice-impress libreoffice-dev libreoffice-dev-common  # the presentation application on Linux
   ffmpeg poppler-utils                            # the transcoder's engine; PDF checks in tests
   zip unzip                                       # tests edit parts of the decks they make
+  strace                                          # tests watch the files the program writes
 )
 if [ "${SLIDAREX_NO_WINDOWS:-}" = 1 ]; then
-  packages=(cmake g++ make googletest libreoffice-impress libreoffice-dev libreoffice-dev-common ffmpeg poppler-utils zip unzip)
+  packages=(cmake g++ make googletest libreoffice-impress libreoffice-dev libreoffice-dev-common ffmpeg poppler-utils zip unzip strace)
 fi
 
 missing=()
