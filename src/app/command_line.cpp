@@ -234,8 +234,16 @@ int StartupAndParseCommandLine(ProgramOptions* options, int argc, char** argv) {
     if (RefuseLongPath("output", std::strlen(argv[2]))) return 0;
     CopyString(options->outputPath, argv[2], sizeof options->outputPath);
   } else {
+    // A folder typed with its trailing separator ("decks/") names its outputs like "decks" does.
+    char named[kMaxPathChars];
+    CopyString(named, options->inputPath, sizeof named);
+    std::size_t length = std::strlen(named);
+    while (length > 1 && (named[length - 1] == '\\' || named[length - 1] == '/') && named[length - 2] != ':' &&
+           GetPathKind(named) == kPathDirectory) {
+      named[--length] = '\0';
+    }
     char drive[kMaxPathChars], dir[kMaxPathChars], name[kMaxPathChars];
-    SplitPath(options->inputPath, drive, dir, name, nullptr, kMaxPathChars);
+    SplitPath(named, drive, dir, name, nullptr, kMaxPathChars);
     if (!MakePath(options->outputPath, drive, dir, name, ".wmv", kMaxPathChars) &&
         RefuseLongPath("output", kMaxPathChars)) {
       return 0;

@@ -41,7 +41,11 @@ bool BuildJobs(const ProgramOptions& options, std::vector<ConversionJob>& jobs) 
   if (std::strchr(fname, '*')) {
     std::vector<std::string> files;
     ExpandInputPattern(workingInput, files);
-    for (const std::string& file : files) jobs.push_back({file, std::string()});
+    // The presentation application resolves a relative path against its own folder, not ours.
+    for (const std::string& file : files) {
+      char full[kMaxPathChars];
+      jobs.push_back({GetFullPath(full, file.c_str(), sizeof full) ? full : file, std::string()});
+    }
   } else {
     jobs.push_back({workingInput, options.outputPath});
   }

@@ -204,6 +204,23 @@ TEST_F(StartupTest, DerivesTheDefaultOutputAndMakesPathsAbsolute) {
   EXPECT_STREQ("X:\\decks\\a.wmv", options.outputPath);
 }
 
+TEST_F(StartupTest, AFolderWithATrailingSeparatorGetsTheOutputBesideIt) {
+  ScopedCurrentDirectory cd(scratch.path());
+  std::string here = CurrentDirectory();
+  std::string sep(1, kPathSeparator);
+  MakeDirectory(scratch.Join("decks"));
+  ASSERT_EQ(1, Run({"slidarex", "decks" + sep}));
+  EXPECT_EQ(here + sep + "decks" + sep, options.inputPath);
+  EXPECT_EQ(here + sep + "decks.wmv", options.outputPath);
+#ifndef _WIN32
+  // A relative pattern with a folder part is made absolute: only then does it split on '/'.
+  SetUp();
+  ASSERT_EQ(1, Run({"slidarex", "decks/*.pptx"}));
+  EXPECT_EQ(here + "/decks/*.pptx", options.inputPath);
+  EXPECT_EQ(here + "/decks/*.wmv", options.outputPath);
+#endif
+}
+
 TEST_F(StartupTest, DebugEchoesTheCommandLineAsReceived) {
   std::string printed;
   ASSERT_EQ(1, Run({"/opt/slidarex", "-debug", "X:a b.ppt", "X:out.pdf"}, &printed));
