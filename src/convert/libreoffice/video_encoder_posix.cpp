@@ -150,6 +150,7 @@ std::unique_ptr<VideoEncoding> VideoEncoding::Start(const Job& job, std::string*
   const pid_t pid = fork();
   if (pid == 0) {
     // The encoder dies with the process that waits for it, so it never outlives a killed export.
+    // (The signal follows the forking thread: exports are started from the thread that lives longest.)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
     // Signal masks and ignored signals outlive exec: the encoder starts with the defaults.
