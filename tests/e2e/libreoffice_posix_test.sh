@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# LibreOffice as the presentation application on Linux, end to end with real LibreOffice: every
+# save-as format checked by content, broken decks reported with a clear line and -2, a hung
+# instance killed at its time limit while the batch goes on, one instance for a -skip batch, and
+# nothing of ours left running or lying about afterwards.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/office_decks.sh"
+
+if [ ! -x "$SLIDAREX_BIN_DIR/slidarex-office" ]; then
+  fail "slidarex-office was not built (install libreoffice-dev: scripts/install-deps.sh)"
+  finish
+fi
+
+S=$E2E_SCRATCH
+# The helper and its LibreOffice put their folders under TMPDIR: this one must be empty after a run.
+export TMPDIR="$S/tmp"
+mkdir -p "$TMPDIR" "$S/decks" "$S/src" "$S/none" "$S/bad-out" "$S/reopened" "$S/hang-out"
+PIPES_BEFORE=$(ls /tmp | grep "^OSL_PIPE_$(id -u)_slidarex-" || true)
+
+# Processes of ours still alive: a helper or LibreOffice started with our TMPDIR.
+our_processes() {
+  local p exe
+  for p in /proc/[0-9]*; do
+    exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    case ${exe##*/} in slidarex-office | soffice.bin) ;; *) continue ;; esac
+    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -q "^TMPDIR=$TMPDIR" && echo "${p#/proc/}"
+  done
+}
+
+expect_nothing_left() {  # what
+  local left
+  left=$(our_processes)
+  [ -z "$left" ] && return 0
+  fail "$1: processes left: $(ps -o pid=,args= -p "${left//$'\n'/,}" 2>/dev/null)"
+  kill -9 $left 2>/dev/null
+}
+
+expect_clean_tmp() {  # what
+  local left pipe pid
+  left=$(ls -A "$TMPDIR")
+  [ -z "$left" ] || fail "$1: left in TMPDIR: $left"
+  rm -rf "${TMPDIR:?}"/* "$TMPDIR"/.[!.]* 2>/dev/null
+  # Our instance's socket is named after its helper's process id: a new one of a dead helper is ours.
+  for pipe in $(ls /tmp | grep "^OSL_PIPE_$(id -u)_slidarex-" || true); do
+    grep -qx "$pipe" <<<"$PIPES_BEFORE" && continue
+    pid=$(sed 's/^OSL_PIPE_[0-9]*_slidarex-\([0-9]*\)-.*/\1/' <<<"$pipe")
+    kill -0 "$pid" 2>/dev/null || fail "$1: socket left: /tmp/$pipe"
+  done
+}
+
+after_run() { expect_nothing_left "$1"; expect_clean_tmp "$1"; }
+
+# --- decks: a .pptx of 3 slides, a .ppt of 4, an .odp of 2, written by LibreOffice from flat XML
+write_fodp "$S/src/alpha.fodp" 3 Alpha
+write_fodp "$S/src/bravo.fodp" 4 Bravo
+write_fodp "$S/src/charlie.fodp" 2 Charlie
+soffice_convert pptx "$S/decks" "$S/src/alpha.fodp"
+soffice_convert ppt "$S/decks" "$S/src/bravo.fodp"
+soffice_convert odp "$S/decks" "$S/src/charlie.fodp"
+rm -rf "${TMPDIR:?}"/*
+declare -A SLIDES=([alpha]=3 [bravo]=4 [charlie]=2)
+for f in alpha.pptx bravo.ppt charlie.odp; do
+  [ -s "$S/decks/$f" ] || { fail "LibreOffice did not make the test deck $f"; finish; }
+done
+
+# --- every format LibreOffice writes, for a folder of the three decks
+for ext in pdf pptx ppt pps ppsx odp html mht rtf; do
+  mkdir -p "$S/out/$ext"
+  run_slidarex "$S/decks" "$S/out/$ext/x.$ext"
+  expect_eq 1 "$RC" "$ext: exit code"
+  expect_not_contains "$OUT" "ReportError" "$ext"
+  after_run "$ext"
+  for deck in alpha bravo charlie; do expect_file "$S/out/$ext/$deck.$ext"; done
+done
+for deck in alpha bravo charlie; do
+  expect_eq "${SLIDES[$deck]}" "$(pdf_pages "$S/out/pdf/$deck.pdf")" "pages of $deck.pdf"
+  expect_contains "$(cat "$S/out/html/$deck.html")" "${deck^} slide 2" "text of $deck.html"
+  rtf=$(cat "$S/out/rtf/$deck.rtf")
+  expect_contains "$rtf" "{\\rtf1" "$deck.rtf is RTF"
+  expect_contains "$rtf" "\\b ${deck^} slide 2\\b0\\par" "the outline in $deck.rtf"
+  mht=$(cat "$S/out/mht/$deck.mht")
+  expect_contains "$mht" "Content-Type: multipart/related;" "$deck.mht is MIME multipart/related"
+  page=$(awk '/^Content-Location: index.htm/ {p=1; next} p && /^\r?$/ {if (n++) exit; next} p' \
+           "$S/out/mht/$deck.mht" | tr -d '\r' | base64 -d 2>/dev/null)
+  expect_contains "$page" "${deck^} slide 2" "the page inside $deck.mht"
+done
+# The presentations written, opened again by LibreOffice: each has its deck's slides.
+mkdir -p "$S/reopen"
+for ext in pptx ppt pps ppsx odp; do
+  for deck in alpha bravo charlie; do cp "$S/out/$ext/$deck.$ext" "$S/reopen/$deck-$ext.$ext"; done
+done
+run_slidarex "$S/reopen" "$S/reopened/x.pdf"
+expect_eq 1 "$RC" "reopen: exit code"
+after_run "reopen"
+for ext in pptx ppt pps ppsx odp; do
+  for deck in alpha bravo charlie; do
+    expect_eq "${SLIDES[$deck]}" "$(pdf_pages "$S/reopened/$deck-$ext.pdf")" "slides of $deck.$ext"
+  done
+done
+
+# --- formats LibreOffice cannot write: a clear error and no file under that name
+for ext in xps xml; do
+  run_slidarex "$S/decks/alpha.pptx" "$S/none/alpha.$ext"
+  expect_eq 254 "$RC" "$ext: exit code"
+  expect_contains "$OUT" "ReportError: Cannot save \"$S/none/alpha.$ext\": the ${ext^^} format is not available on Linux." "$ext"
+  expect_no_file "$S/none/alpha.$ext"
+  after_run "$ext"
+done
+
+# --- broken decks: each ends in a clear line naming the file, -2, and nothing left behind
+mkdir -p "$S/bad/locked/META-INF"
+head -c 3000 "$S/decks/alpha.pptx" >"$S/bad/cut.pptx"
+: >"$S/bad/empty.pptx"
+ln -s "$S/bad/gone.pptx" "$S/bad/missing.pptx"
+head -c 4000 /dev/urandom >"$S/bad/noise.ppt"
+write_fodg "$S/bad/drawing.fodg"
+# An .odp whose content is encrypted: LibreOffice asks for its password.
+(
+  cd "$S/bad/locked"
+  printf 'application/vnd.oasis.opendocument.presentation' >mimetype
+  head -c 3000 /dev/urandom >content.xml
+  cat >META-INF/manifest.xml <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">
+ <manifest:file-entry manifest:full-path="/" manifest:version="1.2" manifest:media-type="application/vnd.oasis.opendocument.presentation"/>
+ <manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml" manifest:size="5000">
+  <manifest:encryption-data manifest:checksum-type="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0#sha256-1k" manifest:checksum="AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=">
+   <manifest:algorithm manifest:algorithm-name="http://www.w3.org/2001/04/xmlenc#aes256-cbc" manifest:initialisation-vector="AAAAAAAAAAAAAAAAAAAAAA=="/>
+   <manifest:start-key-generation manifest:start-key-generation-name="http://www.w3.org/2000/09/xmldsig#sha256" manifest:key-size="32"/>
+   <manifest:key-derivation manifest:key-derivation-name="PBKDF2" manifest:key-size="32" manifest:iteration-count="100000" manifest:salt="AAAAAAAAAAAAAAAAAAAAAA=="/>
+  </manifest:encryption-data>
+ </manifest:file-entry>
+</manifest:manifest>
+XML
+  zip -q -X -0 ../locked.odp mimetype && zip -q -X -r ../locked.odp content.xml META-INF
+)
+rm -rf "$S/bad/locked"
+declare -A REASON=(
+  [cut.pptx]="LibreOffice cannot load it; the file is damaged or not in a format it reads."
+  [empty.pptx]="the file is empty."
+  [missing.pptx]="the file does not exist."
+  [noise.ppt]="the file is not a presentation (unknown format)."
+  [drawing.fodg]="the file is not a presentation."
+  [locked.odp]="the file is password-protected."
+)
+run_slidarex "$S/bad" "$S/bad-out/x.pdf"
+expect_eq 254 "$RC" "broken decks: exit code"
+for name in "${!REASON[@]}"; do
+  expect_contains "$OUT" "ReportError: Cannot open \"$S/bad/$name\": ${REASON[$name]}" "$name"
+done
+expect_eq 6 "$(grep -c '^ReportError: ' <<<"$OUT")" "broken decks: one error line each"
+expect_eq 6 "$(grep -c '^Shutdown PowerPoint Application...\[60%\]' <<<"$OUT")" "broken decks: shutdown lines"
+expect_not_contains "$OUT" "Export file(s)" "broken decks"
+after_run "broken decks"
+[ -z "$(ls -A "$S/bad-out" 2>/dev/null)" ] || fail "broken decks produced output: $(ls "$S/bad-out")"
+
+# --- a hung LibreOffice: killed at its limit, the document fails, the next one converts
+mkdir -p "$S/hang"
+cp "$S/decks/alpha.pptx" "$S/hang/a.pptx"
+cp "$S/decks/alpha.pptx" "$S/hang/b.pptx"
+cp "$S/decks/alpha.pptx" "$S/hang/c.pptx"
+SLIDAREX_OFFICE_FREEZE_ON=b.pptx SLIDAREX_OFFICE_TIME_LIMIT=3 run_slidarex -debug "$S/hang" "$S/hang-out/x.pdf"
+expect_eq 1 "$RC" "time limit: exit code of the batch (its last document converted)"
+# The limit for loading: the base of 3 s and 10 s for each started megabyte of the deck.
+expect_contains "$OUT" "ReportError: Cannot open \"$S/hang/b.pptx\": LibreOffice did not finish within 13 s and was stopped." "time limit"
+expect_eq 2 "$(grep -c '^\[DEBUG\] LibreOffice started' <<<"$OUT")" "a fresh instance after the killed one"
+for deck in a c; do expect_eq 3 "$(pdf_pages "$S/hang-out/$deck.pdf")" "time limit: $deck.pdf"; done
+expect_no_file "$S/hang-out/b.pdf"
+after_run "time limit"
+
+# --- a folder to PDF with -skip: one LibreOffice for the whole batch
+mkdir -p "$S/batch" "$S/batch-out"
+for n in 1 2 "3 #x" 4; do cp "$S/decks/charlie.odp" "$S/batch/deck$n.odp"; done  # a name a URL must escape
+echo "keep me" >"$S/batch-out/deck2.pdf"
+run_slidarex -debug -skip "$S/batch" "$S/batch-out"
+expect_eq 1 "$RC" "batch: exit code"
+expect_contains "$OUT" "[skip] $S/batch/deck2.odp ==> $S/batch-out/deck2.pdf" "batch: skip line"
+expect_eq "keep me" "$(cat "$S/batch-out/deck2.pdf")" "batch: the skipped output is untouched"
+for n in 1 "3 #x" 4; do expect_eq 2 "$(pdf_pages "$S/batch-out/deck$n.pdf")" "batch: deck$n.pdf"; done
+expect_eq 1 "$(grep -c '^\[DEBUG\] LibreOffice started' <<<"$OUT")" "batch: LibreOffice starts"
+after_run "batch"
+
+finish
