@@ -10,8 +10,8 @@ using Settings = std::vector<std::string>;
 const char kEvenSize[] = "scale=trunc(iw/2)*2:trunc(ih/2)*2";
 
 Settings H264Aac() {
-  return {"-vf", kEvenSize, "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p",
-          "-c:a", "aac", "-b:a", "128k"};
+  return {"-vf", kEvenSize,  "-c:v",    "libx264", "-preset", "veryfast", "-crf",
+          "23",  "-pix_fmt", "yuv420p", "-c:a",    "aac",     "-b:a",     "128k"};
 }
 
 Settings Append(Settings base, const Settings& more) {
@@ -50,8 +50,8 @@ const std::map<std::string, Settings>& SettingsTable() {
       {"mp3", {"-f", "mp3", "-vn", "-c:a", "libmp3lame", "-q:a", "4"}},
       // RealVideo wants a frame size in whole macroblocks.
       {"rm",
-       {"-f", "rm", "-vf", "scale=trunc(iw/16)*16:trunc(ih/16)*16", "-c:v", "rv20", "-b:v", "1M", "-c:a", "ac3",
-        "-b:a", "128k"}},
+       {"-f", "rm", "-vf", "scale=trunc(iw/16)*16:trunc(ih/16)*16", "-c:v", "rv20", "-b:v", "1M", "-c:a",
+        "ac3", "-b:a", "128k"}},
   };
   return table;
 }
@@ -83,7 +83,8 @@ std::string LowerExtension(const std::string& path) {
 }
 
 std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output) {
-  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", "file:" + input};
+  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error",        "-nostdin",
+                                   "-y",           "-i",        "file:" + input};
   auto found = SettingsTable().find(LowerExtension(output));
   if (found != SettingsTable().end()) args.insert(args.end(), found->second.begin(), found->second.end());
   args.push_back("file:" + output);

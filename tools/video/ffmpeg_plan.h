@@ -10,8 +10,8 @@
 std::string LowerExtension(const std::string& path);
 
 // The ffmpeg arguments, program name excluded, that convert `input` into `output`. The settings
-// follow `output`'s extension; an extension without settings of ours is left to ffmpeg. Both files are passed as "file:" URLs, so no name is taken for an option,
-// a protocol or standard input.
+// follow `output`'s extension; an extension without settings of ours is left to ffmpeg. Both files are passed
+// as "file:" URLs, so no name is taken for an option, a protocol or standard input.
 std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output);
 
 // A scratch name beside `output` that keeps its extension, for writing before replacing `output`.

@@ -33,8 +33,8 @@ int Transcode(const std::string& ffmpeg, const std::string& input, const std::st
   if (code == 0 && ReplaceFileWith(scratch, output, error)) return 0;
   std::remove(scratch.c_str());
   if (!error.empty()) std::fprintf(stderr, "video.dll: %s\n", error.c_str());
-  std::fprintf(stderr, "video.dll: ffmpeg could not convert \"%s\" to \"%s\"%s\n", input.c_str(), output.c_str(),
-               code > 0 ? (" (exit code " + std::to_string(code) + ")").c_str() : "");
+  std::fprintf(stderr, "video.dll: ffmpeg could not convert \"%s\" to \"%s\"%s\n", input.c_str(),
+               output.c_str(), code > 0 ? (" (exit code " + std::to_string(code) + ")").c_str() : "");
   return kExitFailed;
 }
 

@@ -64,7 +64,8 @@ const ChildMode kStdin("runner-stdin", [](int, char**) {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 ChildCommand ChildRun(const std::string& mode, const std::vector<std::string>& args = {}) {
-  ChildCommand command{Quoted(TestBinaryPath()) + " --child-mode=" + mode, {TestBinaryPath(), "--child-mode=" + mode}};
+  ChildCommand command{Quoted(TestBinaryPath()) + " --child-mode=" + mode,
+                       {TestBinaryPath(), "--child-mode=" + mode}};
   for (const std::string& arg : args) {
     command.commandLine += " " + Quoted(arg);
     command.arguments.push_back(arg);

@@ -21,7 +21,8 @@ int StandinTranscode(int argc, char** argv, int exitCode) {
   WriteTextFile(argv[2], std::string("read ") + argv[1] + "\n" + ReadTextFile(argv[1]));
   return exitCode;
 }
-const ChildMode kWrites("transcoder-writes", [](int argc, char** argv) { return StandinTranscode(argc, argv, 0); });
+const ChildMode kWrites("transcoder-writes",
+                        [](int argc, char** argv) { return StandinTranscode(argc, argv, 0); });
 const ChildMode kWritesAndFails("transcoder-writes-fails",
                                 [](int argc, char** argv) { return StandinTranscode(argc, argv, 1); });
 const ChildMode kFails("transcoder-fails", [](int, char**) {

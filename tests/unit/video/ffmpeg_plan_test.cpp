@@ -23,12 +23,18 @@ TEST(FfmpegArgumentsTest, ContainerAndCodecsFollowTheOutputExtension) {
     const char* audioCodec;
   };
   const Case cases[] = {
-      {"/o/talk.mp4", "mp4", "libx264", "aac"},   {"/o/talk.M4V", "ipod", "libx264", "aac"},
-      {"/o/talk.avi", "avi", "mpeg4", "libmp3lame"}, {"/o/talk.mpg", "mpeg", "mpeg1video", "mp2"},
-      {"/o/talk.flv", "flv", "libx264", "aac"},   {"/o/talk.3gp", "3gp", "h263", "aac"},
-      {"/o/talk.asf", "asf", "wmv2", "wmav2"},    {"/o/talk.wmv", "asf", "wmv2", "wmav2"},
-      {"/o/talk.gif", "gif", "", ""},             {"/o/talk.mp3", "mp3", "", "libmp3lame"},
-      {"/o/talk.rm", "rm", "rv20", "ac3"},        {"/o/talk.mkv", "", "", ""},
+      {"/o/talk.mp4", "mp4", "libx264", "aac"},
+      {"/o/talk.M4V", "ipod", "libx264", "aac"},
+      {"/o/talk.avi", "avi", "mpeg4", "libmp3lame"},
+      {"/o/talk.mpg", "mpeg", "mpeg1video", "mp2"},
+      {"/o/talk.flv", "flv", "libx264", "aac"},
+      {"/o/talk.3gp", "3gp", "h263", "aac"},
+      {"/o/talk.asf", "asf", "wmv2", "wmav2"},
+      {"/o/talk.wmv", "asf", "wmv2", "wmav2"},
+      {"/o/talk.gif", "gif", "", ""},
+      {"/o/talk.mp3", "mp3", "", "libmp3lame"},
+      {"/o/talk.rm", "rm", "rv20", "ac3"},
+      {"/o/talk.mkv", "", "", ""},
       {"/o/a.mp4.d/talk", "", "", ""},
   };
   for (const Case& c : cases) {
