@@ -23,7 +23,7 @@ now() { date +%s.%N; }
 
 echo "slidarex, one run for the folder..."
 start=$(now)
-"$build/slidarex" "$work/decks" "$work/out-slidarex" >/dev/null
+"$build/slidarex" "$work/decks" "$work/out-slidarex" >/dev/null || true  # 1 is success
 slidarex_seconds=$(awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}')
 
 echo "soffice --convert-to pdf, one start per deck (one warm profile for all)..."
@@ -31,7 +31,7 @@ soffice "-env:UserInstallation=file://$work/profile" --headless --terminate_afte
 start=$(now)
 for deck in "$work"/decks/*.pptx; do
   soffice "-env:UserInstallation=file://$work/profile" --headless --norestore --convert-to pdf \
-    --outdir "$work/out-soffice" "$deck" >/dev/null 2>&1
+    --outdir "$work/out-soffice" "$deck" >/dev/null 2>&1 || true
 done
 soffice_seconds=$(awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}')
 

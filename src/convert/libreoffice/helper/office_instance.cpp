@@ -372,6 +372,10 @@ void OfficeInstance::Stop() {
 
 void OfficeInstance::Discard() {
   if (pid_ != 0) {
+    // An instance that never answered has not had its sockets listed yet.
+    for (const std::string& socket : UnixSocketsOfProcess(pid_)) {
+      if (std::find(sockets_.begin(), sockets_.end(), socket) == sockets_.end()) sockets_.push_back(socket);
+    }
     kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = 0;
