@@ -5,6 +5,7 @@
 #include "app/debug_print.h"
 #include "app/directory_search.h"
 #include "app/wildcard_match.h"
+#include "util/win32_support.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ class FindHandle {
   HANDLE handle_;
 };
 
-std::string SystemErrorText(DWORD code) {
-  char* text = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string result = length ? std::string(text, length) : "error " + std::to_string(code);
-  if (text) LocalFree(text);
-  while (!result.empty() && (result.back() == '\r' || result.back() == '\n')) result.pop_back();
-  return result;
-}
 
 // The search also matches a pattern against each entry's 8.3 alias, so "*.ppt" would find
 // "deck.pptx" through "DECK~1.PPT". An entry that the pattern reaches only through its alias is
@@ -54,7 +45,7 @@ void FindMatchingFiles(const std::string& folder, const std::string& namePattern
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_NO_MORE_FILES)
       DebugPrint("[DEBUG] FindFirstFileA(\"%s\") failed: %s\n", pattern.c_str(),
-                 SystemErrorText(error).c_str());
+                 Win32ErrorTextOrCode(error).c_str());
     return;
   }
   do {

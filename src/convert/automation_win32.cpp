@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/automation.h"
+#include "util/win32_support.h"
 
 namespace {
 
@@ -278,23 +279,13 @@ std::unique_ptr<PresentationApplication> CreateSystemPresentationApplication(con
 
 namespace {
 
-std::string FormatSystemMessage(DWORD code) {
-  char* text = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string result(text ? text : "", text ? length : 0);
-  if (text) LocalFree(text);
-  while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
-  return result;
-}
 
 }  // namespace
 
 std::string SystemErrorText(long hresult) {
-  std::string text = FormatSystemMessage(static_cast<DWORD>(hresult));
+  std::string text = Win32ErrorText(static_cast<DWORD>(hresult));
   // Some message tables know a Win32 error only by its plain code, not as an HRESULT.
   if (text.empty() && HRESULT_FACILITY(hresult) == FACILITY_WIN32)
-    text = FormatSystemMessage(HRESULT_CODE(hresult));
+    text = Win32ErrorText(HRESULT_CODE(hresult));
   return text;
 }

@@ -8,6 +8,7 @@
 
 #include "app/debug_print.h"
 #include "convert/process_sweep.h"
+#include "util/win32_support.h"
 
 namespace {
 
@@ -40,19 +41,6 @@ class Library {
   HMODULE module_;
 };
 
-class ProcessHandle {
- public:
-  ProcessHandle(DWORD access, DWORD pid) : handle_(OpenProcess(access, FALSE, pid)) {}
-  ~ProcessHandle() {
-    if (handle_) CloseHandle(handle_);
-  }
-  ProcessHandle(const ProcessHandle&) = delete;
-  ProcessHandle& operator=(const ProcessHandle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 struct Psapi {
   EnumProcessesFunction enumProcesses;
@@ -77,26 +65,26 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 }
 
 void Terminate(DWORD pid, const char* imageName) {
-  ProcessHandle process(kTerminateAccess, pid);
-  if (!process.get()) return;
+  ScopedHandle process(OpenProcess(kTerminateAccess, FALSE, pid));
+  if (!process.Get()) return;
   DWORD exitCode = 0;
-  if (!GetExitCodeProcess(process.get(), &exitCode)) {
+  if (!GetExitCodeProcess(process.Get(), &exitCode)) {
     std::printf("Could not get ExitCode.\n");
     std::fflush(stdout);
     return;
   }
   DebugPrint("Exit code for %s: %lu\n", imageName, static_cast<unsigned long>(exitCode));
-  TerminateProcess(process.get(), exitCode);
+  TerminateProcess(process.Get(), exitCode);
   DebugPrint("Process: %lu, was successful terminated.\n", static_cast<unsigned long>(pid));
 }
 
 void Examine(const Psapi& psapi, DWORD pid, const char* imageName) {
   char moduleName[kModuleNameSize] = "unknown";
-  ProcessHandle query(kQueryAccess, pid);
+  ScopedHandle query(OpenProcess(kQueryAccess, FALSE, pid));
   HMODULE firstModule = nullptr;
   DWORD needed = 0;
-  if (query.get() && psapi.enumProcessModules(query.get(), &firstModule, sizeof firstModule, &needed)) {
-    psapi.getModuleBaseName(query.get(), firstModule, moduleName, kModuleNameSize);
+  if (query.Get() && psapi.enumProcessModules(query.Get(), &firstModule, sizeof firstModule, &needed)) {
+    psapi.getModuleBaseName(query.Get(), firstModule, moduleName, kModuleNameSize);
     moduleName[kModuleNameSize - 1] = '\0';
   }
   if (!StartsWithNoCase(moduleName, imageName)) return;

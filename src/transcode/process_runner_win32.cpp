@@ -4,31 +4,10 @@
 #include <vector>
 
 #include "transcode/process_runner.h"
+#include "util/win32_support.h"
 
 namespace {
 
-// Closes a kernel handle once, when the owner goes away or asks for it.
-class ScopedHandle {
- public:
-  ScopedHandle() = default;
-  ~ScopedHandle() { Close(); }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-
-  HANDLE* Receive() { return &handle_; }
-  HANDLE Get() const { return handle_; }
-  void Reset(HANDLE handle) {
-    Close();
-    handle_ = handle;
-  }
-  void Close() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 // The handles of one run, closed in the order child thread, child process, read end, write end.
 struct ChildHandles {

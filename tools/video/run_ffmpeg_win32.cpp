@@ -2,40 +2,10 @@
 
 #include "ffmpeg_plan.h"
 #include "run_ffmpeg.h"
+#include "util/win32_support.h"
 
 const char kFfmpegProgramName[] = "ffmpeg.exe";
 const char kSearchPathSeparator = ';';
-
-namespace {
-
-// The system's text for an error code, without the trailing line end.
-std::string SystemText(DWORD code) {
-  char* text = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string result = length && text ? std::string(text, length) : "error " + std::to_string(code);
-  if (text) LocalFree(text);
-  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
-    result.pop_back();
-  return result;
-}
-
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedHandle() {
-    if (handle_) CloseHandle(handle_);
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-}  // namespace
 
 bool IsProgramFile(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
@@ -53,7 +23,7 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
   PROCESS_INFORMATION info = {};
   if (!CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &info)) {
-    error = "CreateProcessA(\"" + program + "\") failed: " + SystemText(GetLastError());
+    error = "CreateProcessA(\"" + program + "\") failed: " + Win32ErrorTextOrCode(GetLastError());
     return -1;
   }
   ScopedHandle process(info.hProcess);
@@ -61,7 +31,7 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
   DWORD code = 0;
   if (WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0 ||
       !GetExitCodeProcess(process.Get(), &code)) {
-    error = "waiting for ffmpeg failed: " + SystemText(GetLastError());
+    error = "waiting for ffmpeg failed: " + Win32ErrorTextOrCode(GetLastError());
     return -1;
   }
   return static_cast<int>(code);
@@ -69,7 +39,7 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
 
 bool ReplaceFileWith(const std::string& from, const std::string& to, std::string& error) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  error = "MoveFileExA(\"" + from + "\", \"" + to + "\") failed: " + SystemText(GetLastError());
+  error = "MoveFileExA(\"" + from + "\", \"" + to + "\") failed: " + Win32ErrorTextOrCode(GetLastError());
   return false;
 }
 
