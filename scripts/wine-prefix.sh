@@ -13,7 +13,8 @@ case $2 in
       wineboot -i </dev/null >/dev/null 2>&1
       wineserver -w
     fi
-    wineserver -p 60 </dev/null >/dev/null 2>&1
+    # Fails harmlessly when the prefix's wineserver already runs.
+    wineserver -p 60 </dev/null >/dev/null 2>&1 || true
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
     if [ -x "$(dirname "$prefix")/tests/standin/register-standin.sh" ]; then
       "$(dirname "$prefix")/tests/standin/register-standin.sh"
