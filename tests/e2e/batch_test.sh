@@ -5,6 +5,10 @@
 # conversion succeeds.
 source "$(dirname "$0")/lib.sh"
 
+# The folders must hold only what this script puts there: the Windows stand-in application, which
+# accepts any deck, is told to write nothing (LibreOffice refuses the placeholders on its own).
+export SLIDAREX_STANDIN_SAVE=none
+
 S=$E2E_SCRATCH
 mkdir -p "$S/decks/sub.pptx" "$S/out" "$S/empty" "$S/only/a.pptx" "$S/twins"
 for f in decks/a.pptx decks/B.PPTX decks/notes twins/deck.ppt twins/deck.pptx; do echo deck >"$S/$f"; done

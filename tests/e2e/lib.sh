@@ -71,4 +71,5 @@ finish() {
     exit 1
   fi
   echo "all checks passed"
+  exit 0
 }

@@ -43,7 +43,9 @@ class FakeClock {
   ConversionServices saved_;
 };
 
-class ConvertTest : public ::testing::Test {
+// Each conversion sweeps POWERPNT.EXE processes, so the suite carries the PowerPnt name (see
+// tests/CMakeLists.txt) and never runs beside a test that has a stand-in application running.
+class PowerPntConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The program path decides where the transcoder is looked for: a folder without one.
@@ -69,7 +71,7 @@ class ConvertTest : public ::testing::Test {
   std::string printed;
 };
 
-TEST_F(ConvertTest, SavesAPdfAndReleasesEverythingInOrder) {
+TEST_F(PowerPntConversionTest, SavesAPdfAndReleasesEverythingInOrder) {
   std::string output = scratch.Join("deck.pdf");
   EXPECT_EQ(1, Convert(output));
   EXPECT_EQ(std::string(kInfoBlock) + "Loading \"" + input + "\" file...[20%]\n" +
@@ -86,7 +88,7 @@ TEST_F(ConvertTest, SavesAPdfAndReleasesEverythingInOrder) {
   EXPECT_TRUE(clock.sleeps.empty());
 }
 
-TEST_F(ConvertTest, ASaveThatWritesNothingFailsEvenOverAnOlderFile) {
+TEST_F(PowerPntConversionTest, ASaveThatWritesNothingFailsEvenOverAnOlderFile) {
   fake.SetSaveWritesFile(false);
   EXPECT_EQ(-3, Convert(scratch.Join("deck.pdf")));
   std::string older = scratch.Join("older.pdf");
@@ -95,7 +97,7 @@ TEST_F(ConvertTest, ASaveThatWritesNothingFailsEvenOverAnOlderFile) {
   EXPECT_EQ("from an earlier run", ReadTextFile(older));
 }
 
-TEST_F(ConvertTest, WmvWaitsForTheExportWithoutTranscoding) {
+TEST_F(PowerPntConversionTest, WmvWaitsForTheExportWithoutTranscoding) {
   fake.SetStatuses({3});
   EXPECT_EQ(1, Convert(scratch.Join("deck.WMV")));
   EXPECT_NE(std::string::npos, printed.find("Export file(s)...[50%]\nCreateVideoStatus: 3\nShutdown"));
@@ -103,7 +105,7 @@ TEST_F(ConvertTest, WmvWaitsForTheExportWithoutTranscoding) {
   EXPECT_EQ(std::vector<unsigned>{2000}, clock.sleeps);
 }
 
-TEST_F(ConvertTest, PollsEveryFiveSecondsWhileTheExportWorks) {
+TEST_F(PowerPntConversionTest, PollsEveryFiveSecondsWhileTheExportWorks) {
   fake.SetStatuses({1, 1, 1, 1, 3});
   clock.extraPerSleep = 40;  // the queries take time too
   EXPECT_EQ(1, Convert(scratch.Join("deck.wmv")));
@@ -117,7 +119,7 @@ TEST_F(ConvertTest, PollsEveryFiveSecondsWhileTheExportWorks) {
   EXPECT_EQ((std::vector<unsigned>{2000, 5000, 5000, 5000}), clock.sleeps);
 }
 
-TEST_F(ConvertTest, AStatusOfTwoKeepsWaitingOnlyOnTheSecondQuery) {
+TEST_F(PowerPntConversionTest, AStatusOfTwoKeepsWaitingOnlyOnTheSecondQuery) {
   // 0 first, then 2: the second query of the same round says "still working".
   fake.SetStatuses({4, 0, 2, 3, 5});
   EXPECT_EQ(1, Convert(scratch.Join("deck.wmv")));
@@ -125,7 +127,7 @@ TEST_F(ConvertTest, AStatusOfTwoKeepsWaitingOnlyOnTheSecondQuery) {
   EXPECT_EQ(std::string::npos, printed.find("Waiting for conversion (1)"));
 }
 
-TEST_F(ConvertTest, AnEndlessExportIsGivenUpAndTheApplicationShutDown) {
+TEST_F(PowerPntConversionTest, AnEndlessExportIsGivenUpAndTheApplicationShutDown) {
   fake.SetStatuses({1});
   clock.extraPerSleep = 60 * 60 * 1000;  // an hour passes with each poll
   EXPECT_EQ(-2, Convert(scratch.Join("deck.wmv")));
@@ -137,7 +139,7 @@ TEST_F(ConvertTest, AnEndlessExportIsGivenUpAndTheApplicationShutDown) {
   EXPECT_EQ(0, fake.liveObjects());
 }
 
-TEST_F(ConvertTest, TranscodesThroughATemporaryWmv) {
+TEST_F(PowerPntConversionTest, TranscodesThroughATemporaryWmv) {
   std::string output = scratch.Join("deck.mp4");
   g_debug = 1;
   int result = Convert(output);
@@ -155,7 +157,7 @@ TEST_F(ConvertTest, TranscodesThroughATemporaryWmv) {
   EXPECT_FALSE(PathExists(output));
 }
 
-TEST_F(ConvertTest, TheTranscoderTurnsTheTemporaryWmvIntoTheRequestedFile) {
+TEST_F(PowerPntConversionTest, TheTranscoderTurnsTheTemporaryWmvIntoTheRequestedFile) {
   // The test binary, copied beside the program as video.dll, stands in for the transcoder.
   std::string transcoder = scratch.Join("video.dll");
   std::filesystem::copy_file(TestBinaryPath(), transcoder);
@@ -167,7 +169,7 @@ TEST_F(ConvertTest, TheTranscoderTurnsTheTemporaryWmvIntoTheRequestedFile) {
   EXPECT_NE(std::string::npos, written.find(".wmv\nfake output: format 37")) << written;
 }
 
-TEST_F(ConvertTest, AFailingOpenIsReportedAndTheApplicationShutDown) {
+TEST_F(PowerPntConversionTest, AFailingOpenIsReportedAndTheApplicationShutDown) {
   fake.ThrowAt({"Open", FakeError::kDispatch, "The file could not be opened."});
   EXPECT_EQ(-2, Convert(scratch.Join("deck.pdf")));
   EXPECT_EQ(std::string(kInfoBlock) + "Loading \"" + input + "\" file...[20%]\n" +
@@ -178,7 +180,7 @@ TEST_F(ConvertTest, AFailingOpenIsReportedAndTheApplicationShutDown) {
   EXPECT_EQ(0, fake.liveObjects());
 }
 
-TEST_F(ConvertTest, EachKindOfErrorHasItsLine) {
+TEST_F(PowerPntConversionTest, EachKindOfErrorHasItsLine) {
   struct {
     FakeFailure failure;
     const char* line;
@@ -198,7 +200,7 @@ TEST_F(ConvertTest, EachKindOfErrorHasItsLine) {
   }
 }
 
-TEST_F(ConvertTest, AFailingShutdownIsReportedAndTheResultStands) {
+TEST_F(PowerPntConversionTest, AFailingShutdownIsReportedAndTheResultStands) {
   fake.ThrowAt({"Quit", FakeError::kDispatch, "The application has gone away."});
   EXPECT_EQ(1, Convert(scratch.Join("deck.pdf")));
   EXPECT_NE(std::string::npos,
@@ -206,13 +208,13 @@ TEST_F(ConvertTest, AFailingShutdownIsReportedAndTheResultStands) {
   EXPECT_EQ(0, fake.liveObjects());
 }
 
-TEST_F(ConvertTest, NoApplicationMeansNoInformationBlock) {
+TEST_F(PowerPntConversionTest, NoApplicationMeansNoInformationBlock) {
   fake.FailCreation();
   EXPECT_EQ(-1, Convert(scratch.Join("deck.pdf")));
   EXPECT_EQ("[FAILED] Can't create an instance for PowerPoint.Application.\n", printed);
 }
 
-TEST_F(ConvertTest, RefusesMissingAndOverlongPathsBeforeTouchingAnything) {
+TEST_F(PowerPntConversionTest, RefusesMissingAndOverlongPathsBeforeTouchingAnything) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(-98, ConvertPPT2AnyFormat("", ""));
   EXPECT_EQ(-98, ConvertPPT2AnyFormat(nullptr, "x.pdf"));

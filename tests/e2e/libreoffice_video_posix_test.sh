@@ -6,10 +6,6 @@
 # every video format of the help's examples, and an export killed midway.
 source "$(dirname "$0")/lib.sh"
 
-if is_windows; then
-  echo "the LibreOffice video export exists only in the Linux program"
-  finish
-fi
 if [ ! -x "$SLIDAREX_BIN_DIR/slidarex-office" ]; then
   fail "slidarex-office was not built (is the LibreOffice SDK installed?)"
   finish
