@@ -31,8 +31,8 @@ std::string MimeTypeFor(const std::string& name) {
   std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
   static const std::pair<const char*, const char*> kTypes[] = {
-      {"html", "text/html"}, {"htm", "text/html"},  {"css", "text/css"},     {"js", "text/javascript"},
-      {"png", "image/png"},  {"gif", "image/gif"},  {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"},
+      {"html", "text/html"},    {"htm", "text/html"}, {"css", "text/css"},   {"js", "text/javascript"},
+      {"png", "image/png"},     {"gif", "image/gif"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"},
       {"svg", "image/svg+xml"}, {"xml", "text/xml"}};
   for (const auto& type : kTypes) {
     if (ext == type.first) return type.second;
@@ -45,7 +45,9 @@ std::string PackMht(const std::vector<WebPart>& parts) {
   const std::string boundary = "----=_NextPart_Slidarex";
   std::string out =
       "MIME-Version: 1.0\r\n"
-      "Content-Type: multipart/related; boundary=\"" + boundary + "\"; type=\"text/html\"\r\n"
+      "Content-Type: multipart/related; boundary=\"" +
+      boundary +
+      "\"; type=\"text/html\"\r\n"
       "\r\n"
       "This is a multi-part message in MIME format.\r\n";
   for (const WebPart& part : parts) {

@@ -30,7 +30,8 @@ std::string ExitText(int status) {
 }
 
 std::int64_t MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return left.count() < 0 ? 0 : left.count();
 }
 
@@ -52,7 +53,8 @@ HelperConnection::~HelperConnection() { Stop(); }
 void HelperConnection::Start() {
   const std::string& program = command_.at(0);
   if (access(program.c_str(), X_OK) != 0) {
-    throw COleDispatchException("The LibreOffice helper \"" + program + "\" cannot be run: " + std::strerror(errno) +
+    throw COleDispatchException("The LibreOffice helper \"" + program +
+                                "\" cannot be run: " + std::strerror(errno) +
                                 ". It is built beside slidarex where the LibreOffice SDK is installed.");
   }
   int sockets[2];
@@ -93,7 +95,8 @@ void HelperConnection::Start() {
   ++generation_;
 }
 
-std::vector<std::string> HelperConnection::Call(const std::vector<std::string>& request, std::int64_t limitMs) {
+std::vector<std::string> HelperConnection::Call(const std::vector<std::string>& request,
+                                                std::int64_t limitMs) {
   // A helper that ended since the last call (LibreOffice took it down, or it was killed) is
   // replaced rather than reported.
   int status = 0;
@@ -141,7 +144,8 @@ std::vector<std::string> HelperConnection::Receive(std::int64_t limitMs) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int status = 0;
-      std::string how = WaitForExit(std::min(kTermLimitMs, graceMs_), &status) ? " (" + ExitText(status) + ")" : "";
+      std::string how =
+          WaitForExit(std::min(kTermLimitMs, graceMs_), &status) ? " (" + ExitText(status) + ")" : "";
       Fail("The LibreOffice helper ended unexpectedly" + how + ".");
     }
     buffer_.Append(chunk, std::size_t(n));

@@ -9,22 +9,40 @@ namespace {
 void AppendEscaped(const std::string& field, std::string* out) {
   for (char c : field) {
     switch (c) {
-      case '\\': *out += "\\\\"; break;
-      case '\t': *out += "\\t"; break;
-      case '\n': *out += "\\n"; break;
-      case '\r': *out += "\\r"; break;
-      default: *out += c;
+      case '\\':
+        *out += "\\\\";
+        break;
+      case '\t':
+        *out += "\\t";
+        break;
+      case '\n':
+        *out += "\\n";
+        break;
+      case '\r':
+        *out += "\\r";
+        break;
+      default:
+        *out += c;
     }
   }
 }
 
 bool Unescape(char c, char* out) {
   switch (c) {
-    case '\\': *out = '\\'; return true;
-    case 't': *out = '\t'; return true;
-    case 'n': *out = '\n'; return true;
-    case 'r': *out = '\r'; return true;
-    default: return false;
+    case '\\':
+      *out = '\\';
+      return true;
+    case 't':
+      *out = '\t';
+      return true;
+    case 'n':
+      *out = '\n';
+      return true;
+    case 'r':
+      *out = '\r';
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -9,7 +9,11 @@ namespace {
 // Decodes one UTF-8 sequence at `i`; a malformed byte reads as U+FFFD.
 std::uint32_t NextCodePoint(const std::string& text, std::size_t* i) {
   unsigned char lead = static_cast<unsigned char>(text[*i]);
-  int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+  int extra = lead < 0x80           ? 0
+              : (lead >> 5) == 0x6  ? 1
+              : (lead >> 4) == 0xE  ? 2
+              : (lead >> 3) == 0x1E ? 3
+                                    : -1;
   if (extra < 0 || *i + std::size_t(extra) >= text.size() + (extra == 0 ? 1 : 0)) {
     ++*i;
     return extra == 0 ? lead : 0xFFFD;

@@ -1,10 +1,11 @@
+#include "convert/libreoffice/libreoffice_application.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "convert/libreoffice/libreoffice_application.h"
 #include "unit/test_support.h"
 
 namespace {
@@ -135,8 +136,11 @@ TEST_F(LibreOfficeApplicationTest, HelperErrorsReachTheCallerWithTheirDescriptio
 }
 
 TEST_F(LibreOfficeApplicationTest, MalformedAnswersAreErrors) {
-  const std::pair<const char*, Fields> cases[] = {
-      {"open", {"7"}}, {"open", {"7", "three"}}, {"open", {"", "3"}}, {"status", {}}, {"status", {"working"}}};
+  const std::pair<const char*, Fields> cases[] = {{"open", {"7"}},
+                                                  {"open", {"7", "three"}},
+                                                  {"open", {"", "3"}},
+                                                  {"status", {}},
+                                                  {"status", {"working"}}};
   for (const auto& c : cases) {
     RecordingConnection fresh;
     auto application = CreateLibreOfficeApplication(fresh, TestLimits(), "os");

@@ -91,7 +91,8 @@ class HelperConnectionTest : public ::testing::Test {
     return {TestBinaryPath(), "--child-mode=fake-office-helper", log(), script};
   }
   std::string log() const { return scratch.Join("requests.log"); }
-  std::string DescriptionOf(HelperConnection& connection, const Fields& request, std::int64_t limitMs = 1000) {
+  std::string DescriptionOf(HelperConnection& connection, const Fields& request,
+                            std::int64_t limitMs = 1000) {
     try {
       connection.Call(request, limitMs);
     } catch (const COleDispatchException& e) {

@@ -92,12 +92,9 @@ TEST(OfficeProtocol, CallLimitsGrowWithTheDeck) {
     std::int64_t bytes, slides, open, save;
   };
   const Case cases[] = {
-      {0, 0, 1000, 1000},
-      {1, 0, 1100, 1100},                      // a started megabyte counts whole
-      {1 << 20, 3, 1100, 1130},
-      {(1 << 20) + 1, 3, 1200, 1230},
-      {5 << 20, 200, 1500, 3500},
-      {-1, -5, 1000, 1000},                    // unknown size and count add nothing
+      {0, 0, 1000, 1000},         {1, 0, 1100, 1100},  // a started megabyte counts whole
+      {1 << 20, 3, 1100, 1130},   {(1 << 20) + 1, 3, 1200, 1230},
+      {5 << 20, 200, 1500, 3500}, {-1, -5, 1000, 1000},  // unknown size and count add nothing
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.open, office::OpenLimitMs(limits, c.bytes)) << c.bytes;

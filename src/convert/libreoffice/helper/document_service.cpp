@@ -6,12 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
@@ -28,14 +22,19 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/implbase1.hxx>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <osl/file.hxx>
 #include <rtl/ref.hxx>
+#include <vector>
 
 #include "convert/libreoffice/mht_package.h"
 #include "convert/libreoffice/rtf_outline.h"
 #include "helper_error.h"
-#include "uno_text.h"
 #include "save_formats.h"
+#include "uno_text.h"
 
 using namespace css;
 
@@ -80,13 +79,15 @@ class LoadInteraction : public cppu::WeakImplHelper1<task::XInteractionHandler> 
 void CheckDeckFile(const std::string& path, const std::string& prefix) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) {
-    throw HelperError(prefix + (errno == ENOENT ? "the file does not exist." : SystemCallError("stat") + "."));
+    throw HelperError(prefix +
+                      (errno == ENOENT ? "the file does not exist." : SystemCallError("stat") + "."));
   }
   if (S_ISDIR(info.st_mode)) throw HelperError(prefix + "it is a folder, not a file.");
   if (info.st_size == 0) throw HelperError(prefix + "the file is empty.");
   std::ifstream in(path, std::ios::binary);
   char head[8] = {};
-  if (!in.read(head, sizeof head) && in.gcount() <= 0) throw HelperError(prefix + SystemCallError("read") + ".");
+  if (!in.read(head, sizeof head) && in.gcount() <= 0)
+    throw HelperError(prefix + SystemCallError("read") + ".");
   static const char kZip[] = "PK\x03\x04";
   static const char kCompoundFile[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
   std::string text(head, std::size_t(in.gcount()));
@@ -157,7 +158,8 @@ void DocumentService::EnsureInstance() {
   }
   if (instance_) return;
   if (programDir_.empty()) {
-    throw HelperError("LibreOffice was not found (soffice on PATH, /usr/lib/libreoffice/program, /opt/libreoffice*)");
+    throw HelperError(
+        "LibreOffice was not found (soffice on PATH, /usr/lib/libreoffice/program, /opt/libreoffice*)");
   }
   instance_ = std::make_unique<OfficeInstance>(programDir_, watchdog_);
   try {
@@ -184,7 +186,8 @@ std::string DocumentService::InstanceFailure(std::int64_t limitMs) {
   bool expired = watchdog_.Expired();
   DropInstance();
   if (expired) {
-    return "LibreOffice did not finish within " + std::to_string((limitMs + 999) / 1000) + " s and was stopped.";
+    return "LibreOffice did not finish within " + std::to_string((limitMs + 999) / 1000) +
+           " s and was stopped.";
   }
   return "LibreOffice ended unexpectedly.";
 }
@@ -219,7 +222,8 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   if (!component.is()) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
     if (interaction->passwordAsked) throw HelperError(prefix + "the file is password-protected.");
-    throw HelperError(prefix + "LibreOffice cannot load it; the file is damaged or not in a format it reads.");
+    throw HelperError(prefix +
+                      "LibreOffice cannot load it; the file is damaged or not in a format it reads.");
   }
   Document doc;
   doc.component = component;
@@ -249,8 +253,9 @@ DocumentService::Document& DocumentService::Find(int id) {
 }
 
 void DocumentService::StoreWithFilter(Document& doc, const std::string& path, const char* filter) {
-  beans::PropertyValue properties[] = {Property("FilterName", uno::Any(rtl::OUString::createFromAscii(filter))),
-                                       Property("Overwrite", uno::Any(true))};
+  beans::PropertyValue properties[] = {
+      Property("FilterName", uno::Any(rtl::OUString::createFromAscii(filter))),
+      Property("Overwrite", uno::Any(true))};
   uno::Reference<frame::XStorable> storable(doc.component, uno::UNO_QUERY_THROW);
   storable->storeToURL(FileUrl(path), uno::Sequence<beans::PropertyValue>(properties, 2));
 }
@@ -326,12 +331,14 @@ void DocumentService::Save(int id, const std::string& path, int format, std::int
     throw HelperError(prefix + "the " + target->name + " format is not available on Linux.");
   }
   std::string dir = DirOf(path);
-  if (access(dir.c_str(), W_OK) != 0) throw HelperError(prefix + SystemCallError("access(\"" + dir + "\")") + ".");
+  if (access(dir.c_str(), W_OK) != 0)
+    throw HelperError(prefix + SystemCallError("access(\"" + dir + "\")") + ".");
   try {
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
     switch (target->route) {
       case SaveRoute::kVideo:
-        doc.video = StartVideoExport({instance_->context(), doc.component, path, doc.path, instance_->scratchDir()});
+        doc.video =
+            StartVideoExport({instance_->context(), doc.component, path, doc.path, instance_->scratchDir()});
         break;
       case SaveRoute::kMht:
         StoreMht(doc, path);

@@ -1,12 +1,11 @@
 // The helper's work: the instance's life over the run, and the documents it has open.
 #pragma once
 
+#include <com/sun/star/lang/XComponent.hpp>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
-
-#include <com/sun/star/lang/XComponent.hpp>
 
 #include "office_instance.h"
 #include "video_export.h"

@@ -8,14 +8,13 @@
 
 #include <cerrno>
 #include <clocale>
+#include <com/sun/star/uno/Exception.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <osl/file.hxx>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <com/sun/star/uno/Exception.hpp>
-#include <osl/file.hxx>
 
 #include "convert/libreoffice/office_protocol.h"
 #include "document_service.h"
@@ -106,7 +105,8 @@ std::vector<std::string> Dispatch(DocumentService& service, const std::vector<st
     service.Save(int(Number(request, 1)), Field(request, 2), int(Number(request, 3)), Number(request, 4));
     return {office::kReplyOk};
   }
-  if (verb == "status") return {office::kReplyOk, std::to_string(service.VideoStatus(int(Number(request, 1))))};
+  if (verb == "status")
+    return {office::kReplyOk, std::to_string(service.VideoStatus(int(Number(request, 1))))};
   if (verb == "close") {
     service.Close(int(Number(request, 1)), Number(request, 2));
     return {office::kReplyOk};
@@ -124,8 +124,7 @@ std::vector<std::string> Answer(DocumentService& service, const std::string& lin
   } catch (const HelperError& e) {
     return {office::kReplyError, e.what()};
   } catch (const css::uno::Exception& e) {
-    return {office::kReplyError,
-            "LibreOffice reported an error: " + Text(e.Message)};
+    return {office::kReplyError, "LibreOffice reported an error: " + Text(e.Message)};
   } catch (const std::exception& e) {
     return {office::kReplyError, std::string("The LibreOffice helper failed: ") + e.what()};
   }

@@ -12,17 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <mutex>
-#include <random>
-#include <set>
-#include <sstream>
-#include <thread>
-
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -30,8 +20,17 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
 #include <osl/file.hxx>
+#include <random>
 #include <rtl/ustring.hxx>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "helper_error.h"
 #include "uno_text.h"
@@ -80,7 +79,8 @@ std::vector<std::string> OptInstalls() {
   DIR* opt = opendir("/opt");
   if (!opt) return found;
   while (dirent* entry = readdir(opt)) {
-    if (std::strncmp(entry->d_name, "libreoffice", 11) == 0) found.push_back(std::string("/opt/") + entry->d_name + "/program");
+    if (std::strncmp(entry->d_name, "libreoffice", 11) == 0)
+      found.push_back(std::string("/opt/") + entry->d_name + "/program");
   }
   closedir(opt);
   // The newest version sorts last.
@@ -139,7 +139,8 @@ std::string FindOfficeProgramDir() {
   std::string dir = FromPathVariable();
   if (!dir.empty()) return dir;
   std::vector<std::string> candidates = {SLIDAREX_LO_PROGRAM_DIR, "/usr/lib/libreoffice/program",
-                                         "/usr/local/lib/libreoffice/program", "/usr/lib64/libreoffice/program"};
+                                         "/usr/local/lib/libreoffice/program",
+                                         "/usr/lib64/libreoffice/program"};
   for (const std::string& opt : OptInstalls()) candidates.push_back(opt);
   for (const std::string& candidate : candidates) {
     if (IsExecutable(candidate + "/soffice.bin")) return candidate;
@@ -156,7 +157,8 @@ std::vector<std::string> UnixSocketsOfProcess(pid_t pid) {
       ssize_t n = readlink((fdDir + "/" + entry->d_name).c_str(), target, sizeof target - 1);
       if (n <= 0) continue;
       target[n] = '\0';
-      if (std::strncmp(target, "socket:[", 8) == 0) inodes.insert(std::string(target + 8, std::strcspn(target + 8, "]")));
+      if (std::strncmp(target, "socket:[", 8) == 0)
+        inodes.insert(std::string(target + 8, std::strcspn(target + 8, "]")));
     }
     closedir(dir);
   }
@@ -214,12 +216,16 @@ void OfficeInstance::MakeScratchDir() {
 
 void OfficeInstance::Launch() {
   std::string program = programDir_ + "/soffice.bin";
-  std::vector<std::string> args = {
-      program,
-      "-env:UserInstallation=" + Text(FileUrl(scratchDir_ + "/profile")),
-      "--accept=pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext",
-      "--headless", "--invisible", "--nologo", "--norestore", "--nofirststartwizard", "--nodefault",
-      "--nolockcheck"};
+  std::vector<std::string> args = {program,
+                                   "-env:UserInstallation=" + Text(FileUrl(scratchDir_ + "/profile")),
+                                   "--accept=pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext",
+                                   "--headless",
+                                   "--invisible",
+                                   "--nologo",
+                                   "--norestore",
+                                   "--nofirststartwizard",
+                                   "--nodefault",
+                                   "--nolockcheck"};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     // Our own bootstrap setting would make soffice abort; TMPDIR is replaced by a private one.
@@ -274,8 +280,8 @@ void OfficeInstance::ReadVersion() {
   version_.clear();
   try {
     uno::Reference<lang::XMultiServiceFactory> provider(
-        context_->getServiceManager()->createInstanceWithContext("com.sun.star.configuration.ConfigurationProvider",
-                                                                  context_),
+        context_->getServiceManager()->createInstanceWithContext(
+            "com.sun.star.configuration.ConfigurationProvider", context_),
         uno::UNO_QUERY_THROW);
     beans::PropertyValue node;
     node.Name = "nodepath";
@@ -334,7 +340,8 @@ void OfficeInstance::Start(std::int64_t limitMs) {
     if (TryConnect()) break;
     if (std::chrono::steady_clock::now() >= deadline) {
       Discard();
-      throw HelperError("LibreOffice did not accept a connection within " + std::to_string(limitMs / 1000) + " s");
+      throw HelperError("LibreOffice did not accept a connection within " + std::to_string(limitMs / 1000) +
+                        " s");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

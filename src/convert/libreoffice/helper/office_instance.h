@@ -7,12 +7,11 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <com/sun/star/frame/XDesktop2.hpp>
-#include <com/sun/star/uno/XComponentContext.hpp>
 
 #include "watchdog.h"
 

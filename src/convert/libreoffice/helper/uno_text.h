@@ -2,11 +2,11 @@
 // one LibreOffice uses to turn a file URL back into a path).
 #pragma once
 
-#include <string>
+#include <osl/thread.h>
 
 #include <osl/file.hxx>
-#include <osl/thread.h>
 #include <rtl/ustring.hxx>
+#include <string>
 
 inline std::string Text(const rtl::OUString& text) {
   return rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8).getStr();

@@ -2,16 +2,15 @@
 // until it is no longer 1 (working) or 2, and closes the document afterwards.
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
+#include <memory>
+#include <string>
 
 struct VideoExportJob {
   css::uno::Reference<css::uno::XComponentContext> context;  // the running instance's context
   css::uno::Reference<css::lang::XComponent> document;       // the loaded presentation
-  std::string outputPath;  // the .wmv to write
+  std::string outputPath;                                    // the .wmv to write
   std::string deckPath;    // the deck file as opened, for reading its own slide timings
   std::string scratchDir;  // a private folder of the instance, removed with it
 };
