@@ -9,13 +9,9 @@
 #include "app/debug_print.h"
 #include "app/directory_search.h"
 #include "app/wildcard_match.h"
+#include "util/posix_support.h"
 
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 // A link to a folder counts as a folder; an entry that cannot be examined counts as a file, so that
 // the conversion reports what is wrong with it.

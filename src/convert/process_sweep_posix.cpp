@@ -17,30 +17,17 @@
 
 #include "app/debug_print.h"
 #include "convert/process_sweep.h"
+#include "util/posix_support.h"
 
 namespace {
 
 constexpr std::size_t kMaxProcessIds = 1024;
 constexpr unsigned kStillActive = 259;  // what a running process reports as its exit code on Windows
 
-class Directory {
- public:
-  explicit Directory(const char* path) : dir_(opendir(path)) {}
-  ~Directory() {
-    if (dir_) closedir(dir_);
-  }
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
-};
-
 // The first kMaxProcessIds process IDs in the order /proc lists them; empty when /proc cannot be read.
 std::vector<pid_t> ListProcesses() {
   std::vector<pid_t> ids;
-  Directory proc("/proc");
+  DirHandle proc(opendir("/proc"));
   if (!proc.get()) return ids;
   while (dirent* entry = readdir(proc.get())) {
     char* end = nullptr;
