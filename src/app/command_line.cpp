@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::size_t kProgramNameChars = 200;
-constexpr std::size_t kMaxUsablePathLength = kMaxPathChars - 1;
 
 ArgTableEntry g_argTable[] = {
     {"-debug", ArgFlag, &g_debug, 0, "Print debug information"},
@@ -42,13 +41,6 @@ void RemoveArgs(int index, int count, int* argc, char** argv) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Refuses a path that the program's fixed-size path buffers cannot hold.
-bool RefuseLongPath(const char* which, std::size_t length) {
-  if (length <= kMaxUsablePathLength) return false;
-  std::printf("[Error] The %s path is longer than %u characters.\n", which,
-              static_cast<unsigned>(kMaxUsablePathLength));
-  return true;
-}
 
 // Makes `path` absolute in place. False when the absolute form does not fit.
 bool MakeAbsolute(char* path, std::size_t capacity) {
@@ -227,11 +219,11 @@ int StartupAndParseCommandLine(ProgramOptions* options, int argc, char** argv) {
   }
 
   if (argv[1][0] == '\0') return 0;
-  if (RefuseLongPath("input", std::strlen(argv[1]))) return 0;
+  if (RefuseLongPath("input", argv[1])) return 0;
   CopyString(options->inputPath, argv[1], sizeof options->inputPath);
 
   if (count == 3) {
-    if (RefuseLongPath("output", std::strlen(argv[2]))) return 0;
+    if (RefuseLongPath("output", argv[2])) return 0;
     CopyString(options->outputPath, argv[2], sizeof options->outputPath);
   } else {
     // A folder typed with its trailing separator ("decks/") names its outputs like "decks" does.
@@ -244,8 +236,8 @@ int StartupAndParseCommandLine(ProgramOptions* options, int argc, char** argv) {
     }
     char drive[kMaxPathChars], dir[kMaxPathChars], name[kMaxPathChars];
     SplitPath(named, drive, dir, name, nullptr, kMaxPathChars);
-    if (!MakePath(options->outputPath, drive, dir, name, ".wmv", kMaxPathChars) &&
-        RefuseLongPath("output", kMaxPathChars)) {
+    if (!MakePath(options->outputPath, drive, dir, name, ".wmv", kMaxPathChars)) {
+      PrintPathTooLong("output");
       return 0;
     }
   }
@@ -256,12 +248,12 @@ int StartupAndParseCommandLine(ProgramOptions* options, int argc, char** argv) {
   bool relativeWithFolder = kPathSeparator == '/' && std::strchr(input, '/');
   if (*input && !std::strchr(input, ':') && (relativeWithFolder || GetPathKind(input) != kPathMissing) &&
       !MakeAbsolute(input, sizeof options->inputPath)) {
-    RefuseLongPath("input", kMaxPathChars);
+    PrintPathTooLong("input");
     return 0;
   }
   char* output = options->outputPath;
   if (*output && !std::strchr(output, ':') && !MakeAbsolute(output, sizeof options->outputPath)) {
-    RefuseLongPath("output", kMaxPathChars);
+    PrintPathTooLong("output");
     return 0;
   }
   return 1;

@@ -19,8 +19,7 @@ constexpr int kExitStartupFailed = -2;
 bool BuildJobs(const ProgramOptions& options, std::vector<ConversionJob>& jobs) {
   char workingInput[kMaxPathChars];
   if (!CopyString(workingInput, options.inputPath, sizeof workingInput)) {
-    std::printf("[Error] The input path is longer than %u characters.\n",
-                static_cast<unsigned>(kMaxPathChars - 1));
+    PrintPathTooLong("input");
     return false;
   }
   if (GetPathKind(workingInput) == kPathDirectory) {
@@ -30,8 +29,7 @@ bool BuildJobs(const ProgramOptions& options, std::vector<ConversionJob>& jobs) 
                  AppendString(workingInput, kPathSeparator == '/' ? "/" : "\\", sizeof workingInput)) &&
                 AppendString(workingInput, "*.*", sizeof workingInput);
     if (!fits) {
-      std::printf("[Error] The input folder path is longer than %u characters.\n",
-                  static_cast<unsigned>(kMaxPathChars - 1 - 4));
+      PrintPathTooLong("input folder", kMaxPathLength - 4);  // room for the separator and "*.*"
       return false;
     }
   }

@@ -9,8 +9,6 @@
 
 namespace {
 
-// An output base or name must fit the conversion's path buffers with their terminator.
-constexpr std::size_t kMaxOutputPathLength = kMaxPathChars - 1;
 constexpr const char* kDefaultOutputExtension = ".pdf";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -132,19 +130,17 @@ void AssignOutputNames(const char* outputArgument, std::vector<ConversionJob>& j
   if (!AnyJobWithoutOutput(jobs)) return;
   const std::string argument = outputArgument ? outputArgument : "";
   const std::string base = OutputBase(argument);
-  if (base.empty() || base.size() > kMaxOutputPathLength) {
-    std::printf("[Error] The output folder path is longer than %u characters.\n",
-                static_cast<unsigned>(kMaxOutputPathLength));
-    std::fflush(stdout);
+  if (base.empty() || base.size() > kMaxPathLength) {
+    PrintPathTooLong("output folder");
     return;
   }
   const std::string extension = OutputExtension(argument);
   for (ConversionJob& job : jobs) {
     if (!job.outputPath.empty()) continue;
     std::string candidate = base + BareFileName(job.inputPath) + extension;
-    if (candidate.size() > kMaxOutputPathLength) {
+    if (candidate.size() > kMaxPathLength) {
       std::printf("[Error] The output path for \"%s\" would be longer than %u characters.\n",
-                  job.inputPath.c_str(), static_cast<unsigned>(kMaxOutputPathLength));
+                  job.inputPath.c_str(), static_cast<unsigned>(kMaxPathLength));
       std::fflush(stdout);
       continue;
     }

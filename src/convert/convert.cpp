@@ -114,12 +114,6 @@ void ShutDown(std::unique_ptr<PresentationApplication>& app) {
   app.reset();
 }
 
-bool RefuseLongPath(const char* which, const char* path) {
-  if (std::strlen(path) <= kConvertMaxPathLength) return false;
-  std::printf("[Error] The %s path is longer than %u characters.\n", which, kConvertMaxPathLength);
-  return true;
-}
-
 }  // namespace
 
 ConversionServices& GetConversionServices() {

@@ -17,8 +17,6 @@ constexpr int kConvertNoInput = -98;
 constexpr int kConvertNoOutput = -99;
 constexpr int kConvertNoFormat = -100;
 
-// The longest path a conversion accepts, in characters.
-constexpr unsigned kConvertMaxPathLength = 259;
 // A video export that has not ended after this long is given up (no honest export takes hours).
 constexpr std::uint32_t kVideoWaitLimitSeconds = 4 * 60 * 60;
 

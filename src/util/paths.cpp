@@ -32,6 +32,17 @@ void AppendCollapsed(std::string& out, const char* text, char collapse, std::siz
 
 }  // namespace
 
+void PrintPathTooLong(const char* which, std::size_t limit) {
+  std::printf("[Error] The %s path is longer than %u characters.\n", which, static_cast<unsigned>(limit));
+  std::fflush(stdout);
+}
+
+bool RefuseLongPath(const char* which, const char* path, std::size_t limit) {
+  if (std::strlen(path) <= limit) return false;
+  PrintPathTooLong(which, limit);
+  return true;
+}
+
 bool CopyString(char* dest, const char* src, std::size_t size) {
   if (!dest || size == 0) return false;
   std::size_t length = std::strlen(src);

@@ -9,6 +9,8 @@
 constexpr std::size_t kMaxPathChars = 260;      // a file path
 constexpr std::size_t kLongPathChars = 1024;    // the program's own path, command lines, path parts
 constexpr std::size_t kArgumentPathChars = 2048; // the two command-line paths
+// The longest file path the program accepts, in characters.
+constexpr std::size_t kMaxPathLength = kMaxPathChars - 1;
 
 // The separator that the program inserts when it builds a path for the local file system.
 #ifdef _WIN32
@@ -52,6 +54,12 @@ int CopyFileBytes(const char* source, const char* target);
 
 // 0 when equal with the ASCII letters folded; else the difference of the first differing folded bytes.
 int ComparePathsNoCase(const char* a, const char* b);
+
+// Prints the one line that refuses a path too long for the program's buffers: "[Error] The <which>
+// path is longer than <limit> characters."
+void PrintPathTooLong(const char* which, std::size_t limit = kMaxPathLength);
+// PrintPathTooLong and true when `path` is longer than `limit`; false otherwise.
+bool RefuseLongPath(const char* which, const char* path, std::size_t limit = kMaxPathLength);
 
 // Copies `src` into `dest` of capacity `size`; false (dest emptied) when it does not fit.
 bool CopyString(char* dest, const char* src, std::size_t size);
