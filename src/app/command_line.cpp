@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/debug_print.h"
+#include "util/debug_print.h"
 #include "util/paths.h"
 
 namespace {
@@ -26,10 +26,14 @@ bool g_argTableBound = false;
 
 const char* KindTag(int kind) {
   switch (kind >= 4 && kind <= 7 ? kind - 4 : kind) {
-    case ArgInt: return " <int>";
-    case ArgFloat: return " <fp>";
-    case ArgString: return " <string>";
-    default: return "";
+    case ArgInt:
+      return " <int>";
+    case ArgFloat:
+      return " <fp>";
+    case ArgString:
+      return " <string>";
+    default:
+      return "";
   }
 }
 
@@ -40,7 +44,6 @@ void RemoveArgs(int index, int count, int* argc, char** argv) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 
 // Makes `path` absolute in place. False when the absolute form does not fit.
 bool MakeAbsolute(char* path, std::size_t capacity) {
@@ -230,8 +233,8 @@ int StartupAndParseCommandLine(ProgramOptions* options, int argc, char** argv) {
     char named[kMaxPathChars];
     CopyString(named, options->inputPath, sizeof named);
     std::size_t length = std::strlen(named);
-    while (length > 1 && (named[length - 1] == '\\' || named[length - 1] == '/') && named[length - 2] != ':' &&
-           GetPathKind(named) == kPathDirectory) {
+    while (length > 1 && (named[length - 1] == '\\' || named[length - 1] == '/') &&
+           named[length - 2] != ':' && GetPathKind(named) == kPathDirectory) {
       named[--length] = '\0';
     }
     char drive[kMaxPathChars], dir[kMaxPathChars], name[kMaxPathChars];

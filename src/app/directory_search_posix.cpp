@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/debug_print.h"
 #include "app/directory_search.h"
 #include "app/wildcard_match.h"
+#include "util/debug_print.h"
 #include "util/posix_support.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/debug_print.h"
 #include "app/directory_search.h"
 #include "app/wildcard_match.h"
+#include "util/debug_print.h"
 #include "util/win32_support.h"
 
 namespace {
@@ -23,7 +23,6 @@ class FindHandle {
  private:
   HANDLE handle_;
 };
-
 
 // The search also matches a pattern against each entry's 8.3 alias, so "*.ppt" would find
 // "deck.pptx" through "DECK~1.PPT". An entry that the pattern reaches only through its alias is

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/debug_print.h"
 #include "app/input_expansion.h"
 #include "convert/convert.h"
+#include "util/debug_print.h"
 #include "util/paths.h"
 #include "util/temp_files.h"
 

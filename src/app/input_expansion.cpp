@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/directory_search.h"
+#include "util/path_text.h"
 #include "util/paths.h"
 
 namespace {
@@ -12,17 +13,6 @@ namespace {
 constexpr const char* kDefaultOutputExtension = ".pdf";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Where the file name of `path` begins: after its last '\' or '/' (both separate folders on Windows,
-// and a Linux path uses '/'), or after a drive such as "D:" that no separator follows. Everything
-// before it is the folder part, kept as written.
-std::size_t FileNameStart(const std::string& path) {
-  std::size_t last = path.find_last_of("\\/");
-  if (last != std::string::npos) return last + 1;
-  bool drive = path.size() >= 2 && path[1] == ':' &&
-               ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  return drive ? 2 : 0;
-}
 
 // Where the extension (with its dot) of the name at `nameStart` begins: its last dot after the
 // name's first character, so ".profile" has none. path.size() when there is none.

@@ -6,15 +6,14 @@
 #include <string>
 #include <thread>
 
-#include "app/debug_print.h"
 #include "convert/automation.h"
 #include "convert/office_settings.h"
 #include "convert/platform_com.h"
 #include "convert/process_sweep.h"
 #include "convert/save_as_format.h"
 #include "transcode/file_stamp.h"
-#include "transcode/file_stamp.h"
 #include "transcode/transcoder.h"
+#include "util/debug_print.h"
 #include "util/paths.h"
 #include "util/temp_files.h"
 
@@ -56,7 +55,8 @@ void WaitForVideoExport(PresentationDocument& document, const ConversionServices
   while (document.GetCreateVideoStatus() == 1 || document.GetCreateVideoStatus() == 2) {
     std::uint32_t elapsed = (services.tickCount() - start) / 1000;
     if (elapsed >= kVideoWaitLimitSeconds) throw VideoWaitTimeout();
-    std::printf("Waiting for conversion (%d), Time Elapsed: %d seconds...\n", counter, static_cast<int>(elapsed));
+    std::printf("Waiting for conversion (%d), Time Elapsed: %d seconds...\n", counter,
+                static_cast<int>(elapsed));
     std::fflush(stdout);
     ++counter;
     PumpMessages(nullptr);

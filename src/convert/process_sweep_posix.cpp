@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/debug_print.h"
 #include "convert/process_sweep.h"
+#include "util/debug_print.h"
+#include "util/path_text.h"
 #include "util/posix_support.h"
 
 namespace {
@@ -71,17 +72,6 @@ bool ReadExitCode(pid_t pid, unsigned* exitCode) {
   int status = 0;
   if (!(fields >> status)) return false;
   *exitCode = WIFEXITED(status) ? static_cast<unsigned>(WEXITSTATUS(status)) : 128u + WTERMSIG(status);
-  return true;
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  std::size_t length = std::strlen(prefix);
-  if (text.size() < length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) !=
-        std::toupper(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
   return true;
 }
 

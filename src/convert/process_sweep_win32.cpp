@@ -6,8 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "app/debug_print.h"
 #include "convert/process_sweep.h"
+#include "util/debug_print.h"
+#include "util/path_text.h"
 #include "util/win32_support.h"
 
 namespace {
@@ -41,7 +42,6 @@ class Library {
   HMODULE module_;
 };
 
-
 struct Psapi {
   EnumProcessesFunction enumProcesses;
   EnumProcessModulesFunction enumProcessModules;
@@ -52,16 +52,6 @@ bool IsNtFamily() {
   OSVERSIONINFOA version = {};
   version.dwOSVersionInfoSize = sizeof version;  // 148
   return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
-
-bool StartsWithNoCase(const char* text, const char* prefix) {
-  for (; *prefix; ++text, ++prefix) {
-    char a = *text, b = *prefix;
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
 }
 
 void Terminate(DWORD pid, const char* imageName) {

@@ -28,5 +28,6 @@ constexpr std::size_t kChildReadChunk = 8191;
 // Appends the text of `chunk` (of `length` bytes) up to its first NUL to `output`.
 void AppendChunkText(const char* chunk, std::size_t length, std::string& output);
 
-// Trace hook for the runner's internal failures; it records nothing.
+// Trace hook for the runner's internal failures: a "[DEBUG]" line under -debug on POSIX; on Windows
+// it records nothing.
 void TraceMessage(const char* message);

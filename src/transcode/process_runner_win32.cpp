@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // The handles of one run, closed in the order child thread, child process, read end, write end.
 struct ChildHandles {
   ScopedHandle pipeWrite;
@@ -84,3 +83,5 @@ int RunProcessCaptureOutput(const ChildCommand& command, std::string& output) {
   handles.CloseAll();
   return 1;
 }
+
+void TraceMessage(const char*) {}

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/debug_print.h"
+#include "util/debug_print.h"
 #include "util/paths_platform.h"
 
 namespace {
@@ -62,8 +62,7 @@ bool AppendString(char* dest, const char* src, std::size_t size) {
   return true;
 }
 
-bool SplitPath(const char* path, char* drive, char* dir, char* fname, char* ext,
-               std::size_t partCapacity) {
+bool SplitPath(const char* path, char* drive, char* dir, char* fname, char* ext, std::size_t partCapacity) {
   for (char* out : {drive, dir, fname, ext})
     if (out && partCapacity > 0) out[0] = '\0';
   if (!path) return true;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/debug_print.h"
+#include "util/debug_print.h"
 #include "util/paths.h"
 #include "util/temp_files_platform.h"
 
@@ -146,6 +146,8 @@ std::size_t ZentGetTempFileName(std::size_t bufferSize, char* buffer, const char
   g_state.files.push_back(name);
   return name.size();
 }
+
+std::string TempDirectory() { return ChooseDirectory(CandidateDirectory()); }
 
 void RemoveTempFiles() {
   std::lock_guard<std::mutex> hold(g_lock);

@@ -10,6 +10,10 @@
 // produced, `buffer` holds the empty string and the result is 0.
 std::size_t ZentGetTempFileName(std::size_t bufferSize, char* buffer, const char* suffix);
 
+// The folder where the run's temporary files go, chosen from the environment as for every name;
+// other scratch space of the run (the presentation application's) goes there too.
+std::string TempDirectory();
+
 // Deletes every file named by ZentGetTempFileName during the run; failures are ignored.
 void RemoveTempFiles();
 

@@ -18,7 +18,9 @@ long long CurrentTimeSeconds() { return static_cast<long long>(std::time(nullptr
 
 int CurrentProcessId() { return static_cast<int>(getpid()); }
 
-const char* CurrentDriveRoot() { return "/"; }
+// Without a usable temporary folder, the system's own rather than "/", which an ordinary user cannot
+// write.
+const char* CurrentDriveRoot() { return "/tmp"; }
 
 bool TempNameTaken(const char* path) {
   // lstat: a dangling symbolic link is a name in use too, and is never written through.

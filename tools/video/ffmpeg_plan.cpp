@@ -1,7 +1,10 @@
 #include "ffmpeg_plan.h"
 
-#include <cctype>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+
+#include "util/path_text.h"
 
 namespace {
 
@@ -23,33 +26,33 @@ Settings Append(Settings base, const Settings& more) {
 // named with -f, so a scratch name or an upper-case extension changes nothing.
 const std::map<std::string, Settings>& SettingsTable() {
   static const std::map<std::string, Settings> table = {
-      {"mp4", Append({"-f", "mp4"}, Append(H264Aac(), {"-movflags", "+faststart"}))},
-      {"m4v", Append({"-f", "ipod"}, Append(H264Aac(), {"-movflags", "+faststart"}))},
-      {"flv", Append({"-f", "flv"}, Append(H264Aac(), {"-ar", "44100"}))},
-      {"avi",
+      {".mp4", Append({"-f", "mp4"}, Append(H264Aac(), {"-movflags", "+faststart"}))},
+      {".m4v", Append({"-f", "ipod"}, Append(H264Aac(), {"-movflags", "+faststart"}))},
+      {".flv", Append({"-f", "flv"}, Append(H264Aac(), {"-ar", "44100"}))},
+      {".avi",
        {"-f", "avi", "-vf", kEvenSize, "-c:v", "mpeg4", "-q:v", "4", "-vtag", "XVID", "-c:a", "libmp3lame",
         "-q:a", "4"}},
-      {"mpg",
+      {".mpg",
        {"-f", "mpeg", "-vf", kEvenSize, "-r", "30", "-c:v", "mpeg1video", "-q:v", "4", "-c:a", "mp2", "-b:a",
         "192k"}},
-      {"mpeg",
+      {".mpeg",
        {"-f", "mpeg", "-vf", kEvenSize, "-r", "30", "-c:v", "mpeg1video", "-q:v", "4", "-c:a", "mp2", "-b:a",
         "192k"}},
       // H.263 takes only a few frame sizes: CIF, letterboxed.
-      {"3gp",
+      {".3gp",
        {"-f", "3gp", "-vf",
         "scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2,setsar=1", "-r",
         "15", "-c:v", "h263", "-b:v", "384k", "-c:a", "aac", "-ac", "1", "-ar", "22050", "-b:a", "32k"}},
-      {"asf", {"-f", "asf", "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"}},
-      {"wmv", {"-f", "asf", "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"}},
-      {"gif",
+      {".asf", {"-f", "asf", "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"}},
+      {".wmv", {"-f", "asf", "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"}},
+      {".gif",
        {"-f", "gif", "-filter_complex",
         "[0:v]fps=10,scale='min(iw,800)':-2:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];"
         "[b][p]paletteuse",
         "-an", "-loop", "0"}},
-      {"mp3", {"-f", "mp3", "-vn", "-c:a", "libmp3lame", "-q:a", "4"}},
+      {".mp3", {"-f", "mp3", "-vn", "-c:a", "libmp3lame", "-q:a", "4"}},
       // RealVideo wants a frame size in whole macroblocks.
-      {"rm",
+      {".rm",
        {"-f", "rm", "-vf", "scale=trunc(iw/16)*16:trunc(ih/16)*16", "-c:v", "rv20", "-b:v", "1M", "-c:a",
         "ac3", "-b:a", "128k"}},
   };
@@ -72,16 +75,6 @@ std::string JoinFolder(const std::string& folder, const std::string& name, char 
 
 }  // namespace
 
-std::string LowerExtension(const std::string& path) {
-  std::size_t nameStart = path.find_last_of("/\\");
-  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-  std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot <= nameStart) return "";
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output) {
   std::vector<std::string> args = {"-hide_banner", "-loglevel", "error",        "-nostdin",
                                    "-y",           "-i",        "file:" + input};
@@ -91,11 +84,47 @@ std::vector<std::string> FfmpegArguments(const std::string& input, const std::st
   return args;
 }
 
-std::string ScratchOutputPath(const std::string& output, unsigned long uniqueNumber) {
-  std::string ext = LowerExtension(output);
-  std::string scratch = output + ".part-" + std::to_string(uniqueNumber);
-  if (!ext.empty()) scratch += "." + ext;
-  return scratch;
+std::string FfprobeBeside(const std::string& ffmpeg) {
+  const std::size_t nameStart = FileNameStart(ffmpeg);
+  return ffmpeg.substr(0, nameStart) + "ffprobe" + LowerExtension(ffmpeg);
+}
+
+std::vector<std::string> DurationProbeArguments(const std::string& file) {
+  return {
+      "-v",          "error", "-show_entries", "format=duration", "-of", "default=noprint_wrappers=1:nokey=1",
+      "file:" + file};
+}
+
+double ParseProbedDuration(const std::string& text) {
+  const char* start = text.c_str();
+  while (*start == ' ' || *start == '\r' || *start == '\n') ++start;
+  char* end = nullptr;
+  const double seconds = std::strtod(start, &end);
+  return end == start || seconds < 0 ? -1.0 : seconds;
+}
+
+bool IsWholeResult(double expected, double made) {
+  if (expected < 0) return true;
+  return made >= expected - std::max(0.5, expected * 0.01);
+}
+
+std::string FailureReason(const std::string& messages, const std::string& output, int exitCode) {
+  if (messages.find("No space left on device") != std::string::npos) return "no space left on the device";
+  if (messages.find("Unable to find a suitable output format") != std::string::npos ||
+      messages.find("Unable to choose an output format") != std::string::npos) {
+    const std::string extension = LowerExtension(output);
+    return "ffmpeg cannot write " + (extension.empty() ? "a file without an extension" : extension);
+  }
+  std::string last;
+  std::size_t start = 0;
+  while (start < messages.size()) {
+    std::size_t end = messages.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = messages.size();
+    if (end > start) last = messages.substr(start, end - start);
+    start = end + 1;
+  }
+  if (!last.empty()) return "ffmpeg failed: " + last;
+  return "ffmpeg failed (exit code " + std::to_string(exitCode) + ")";
 }
 
 std::string FindFfmpeg(const std::string& ownDirectory, const std::string& searchPath, char listSeparator,

@@ -6,16 +6,28 @@
 #include <string>
 #include <vector>
 
-// The extension of the last path component, without its dot, in lower case ("" when there is none).
-std::string LowerExtension(const std::string& path);
-
 // The ffmpeg arguments, program name excluded, that convert `input` into `output`. The settings
 // follow `output`'s extension; an extension without settings of ours is left to ffmpeg. Both files are passed
 // as "file:" URLs, so no name is taken for an option, a protocol or standard input.
 std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output);
 
-// A scratch name beside `output` that keeps its extension, for writing before replacing `output`.
-std::string ScratchOutputPath(const std::string& output, unsigned long uniqueNumber);
+// ffprobe beside `ffmpeg` (the same folder, the same program-file suffix).
+std::string FfprobeBeside(const std::string& ffmpeg);
+
+// The ffprobe arguments, program name excluded, that print the duration of `file` in seconds.
+std::vector<std::string> DurationProbeArguments(const std::string& file);
+
+// The duration that ffprobe printed, in seconds; a negative number when it printed none.
+double ParseProbedDuration(const std::string& text);
+
+// Whether a result of `made` seconds is the whole of an input of `expected` seconds: it may fall
+// short by half a second, or by 1% of a long input. An input of unknown length (expected < 0) can
+// only be trusted to ffmpeg's exit code.
+bool IsWholeResult(double expected, double made);
+
+// One line that tells a user why ffmpeg failed on `output`: no space, an output type that ffmpeg
+// cannot write, or ffmpeg's own last message; `messages` is what ffmpeg printed (may be empty).
+std::string FailureReason(const std::string& messages, const std::string& output, int exitCode);
 
 // Where ffmpeg is: `programName` in `ownDirectory` when `isProgram` accepts it there, else in the
 // first folder of `searchPath` (folders separated by `listSeparator`; empty entries and double quotes

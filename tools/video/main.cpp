@@ -1,7 +1,8 @@
 // video.dll: the transcoder that ships beside the converter. It takes exactly "-i <input> <output>"
 // and hands the conversion to ffmpeg, with settings chosen by the output's extension. The output is
-// written under a scratch name beside it and moved into place only when ffmpeg succeeded, so a failed
-// run never leaves a broken file nor destroys an older one.
+// written under a scratch name beside it and moved into place only when ffmpeg succeeded and the
+// result is as long as the input, so a failed or interrupted run never leaves a broken file nor
+// destroys an older one. The last line it prints on failure says why, for the converter to show.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "ffmpeg_plan.h"
 #include "run_ffmpeg.h"
+#include "util/path_text.h"
 #include "util/paths.h"
 #include "util/paths_platform.h"
 
@@ -21,21 +23,51 @@ constexpr int kExitNoFfmpeg = 3;
 std::string OwnDirectory() {
   char self[kLongPathChars];
   if (!ReadExecutablePath(self, sizeof self)) return "";
-  std::string path = self;
-  std::size_t cut = path.find_last_of(kPathSeparator == '\\' ? "\\/" : "/");
-  return cut == std::string::npos ? "" : path.substr(0, cut + 1);
+  return FolderPart(self);
 }
 
-int Transcode(const std::string& ffmpeg, const std::string& input, const std::string& output) {
-  std::string scratch = ScratchOutputPath(output, ProcessNumber());
-  std::string error;
-  int code = RunAndWait(ffmpeg, FfmpegArguments(input, scratch), error);
-  if (code == 0 && ReplaceFileWith(scratch, output, error)) return 0;
-  std::remove(scratch.c_str());
-  if (!error.empty()) std::fprintf(stderr, "video.dll: %s\n", error.c_str());
-  std::fprintf(stderr, "video.dll: ffmpeg could not convert \"%s\" to \"%s\"%s\n", input.c_str(),
-               output.c_str(), code > 0 ? (" (exit code " + std::to_string(code) + ")").c_str() : "");
+double ProbeDuration(const std::string& ffprobe, const std::string& file) {
+  if (!IsProgramFile(ffprobe)) return -1;
+  return ParseProbedDuration(RunForOutput(ffprobe, DurationProbeArguments(file)));
+}
+
+int Fail(const std::string& reason) {
+  std::fprintf(stderr, "video.dll: %s\n", reason.c_str());
   return kExitFailed;
+}
+
+// The scratch file of the running conversion, removed when the transcoder is interrupted.
+std::string g_scratch;
+
+int Transcode(const std::string& ffmpeg, const std::string& input, const std::string& output) {
+  const std::string folder = FolderPart(output);
+  if (!folder.empty() && !IsFolder(folder)) return Fail("the folder \"" + folder + "\" does not exist");
+  g_scratch = ScratchNameBeside(output, ProcessNumber());
+  CleanUpOnInterrupt([] { std::remove(g_scratch.c_str()); });
+
+  std::string messages, error;
+  const int code = RunAndWait(ffmpeg, FfmpegArguments(input, g_scratch), messages, error);
+  std::string reason;
+  if (code < 0) {
+    reason = error;
+  } else if (code != 0) {
+    reason = FailureReason(messages, output, code);
+  } else {
+    const std::string ffprobe = FfprobeBeside(ffmpeg);
+    const double expected = ProbeDuration(ffprobe, input);
+    const double made = ProbeDuration(ffprobe, g_scratch);
+    if (!IsWholeResult(expected, made)) {
+      char text[128];
+      std::snprintf(text, sizeof text, "the result is incomplete (%.2f s of %.2f s)", made, expected);
+      reason = text;
+    } else if (ReplaceFileWith(g_scratch, output, error)) {
+      return 0;
+    } else {
+      reason = error;
+    }
+  }
+  std::remove(g_scratch.c_str());
+  return Fail(reason);
 }
 
 }  // namespace
@@ -49,7 +81,7 @@ int main(int argc, char** argv) {
   std::string ffmpeg =
       FindFfmpeg(OwnDirectory(), path ? path : "", kSearchPathSeparator, kFfmpegProgramName, IsProgramFile);
   if (ffmpeg.empty()) {
-    std::fprintf(stderr, "video.dll: %s not found beside video.dll or on PATH\n", kFfmpegProgramName);
+    Fail(std::string(kFfmpegProgramName) + " not found beside video.dll or on PATH");
     return kExitNoFfmpeg;
   }
   return Transcode(ffmpeg, argv[2], argv[3]);

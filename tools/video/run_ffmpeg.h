@@ -1,22 +1,36 @@
 // The few things the transcoder asks of the operating system.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
-// The name of the ffmpeg program file, the PATH list separator, and the platform's folder separator.
+// The name of the ffmpeg program file and the PATH list separator.
 extern const char kFfmpegProgramName[];
 extern const char kSearchPathSeparator;
 
 // True when `path` is a program file that can be started.
 bool IsProgramFile(const std::string& path);
 
-// Runs `program` with `arguments` (program name excluded), sharing our standard output and error, and
-// waits for it. Its exit code, or -1 with `error` set when it cannot be started.
-int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& error);
+// Runs `program` with `arguments` (program name excluded) and waits for it. What it writes goes to
+// our standard error and, where the platform lets us read it (POSIX), into `messages` too. Its exit
+// code, or -1 with `error` set when it cannot be started.
+int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& messages,
+               std::string& error);
+
+// What `program` writes to its standard output, for a short query such as a probe; empty when it
+// cannot be run.
+std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments);
+
+// From here on an interrupt (SIGINT, SIGTERM, SIGHUP, also sent when our parent dies) stops ffmpeg,
+// runs `cleanup` and ends the transcoder. Nothing on Windows, where no such signals arrive.
+void CleanUpOnInterrupt(std::function<void()> cleanup);
 
 // Moves `from` over `to`, replacing it. False with `error` set when that fails.
 bool ReplaceFileWith(const std::string& from, const std::string& to, std::string& error);
+
+// Whether `path` is an existing folder.
+bool IsFolder(const std::string& path);
 
 // A number that no other running process uses, for scratch names.
 unsigned long ProcessNumber();

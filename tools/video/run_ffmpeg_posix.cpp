@@ -1,7 +1,5 @@
-#include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,8 +7,7 @@
 #include <cstring>
 
 #include "run_ffmpeg.h"
-
-extern char** environ;
+#include "transcode/child_process_posix.h"
 
 const char kFfmpegProgramName[] = "ffmpeg";
 const char kSearchPathSeparator = ':';
@@ -20,36 +17,54 @@ bool IsProgramFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& error) {
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t child = 0;
-  int failure = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failure != 0) {
-    error = "posix_spawn(\"" + program + "\") failed: " + std::strerror(failure);
-    return -1;
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) {
-      error = std::string("waitpid failed: ") + std::strerror(errno);
-      return -1;
-    }
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  error = "ffmpeg ended by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+namespace {
+
+// ffmpeg dies with us, so that nothing writes after the transcoder has gone.
+ChildOptions FfmpegOptions(const std::string& program, const std::vector<std::string>& arguments) {
+  ChildOptions options;
+  options.arguments = {program};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  options.deathSignal = SIGKILL;
+  return options;
 }
+
+}  // namespace
+
+int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& messages,
+               std::string& error) {
+  ChildProcess child;
+  auto show = [&messages](const char* chunk, std::size_t length) {
+    std::fwrite(chunk, 1, length, stderr);
+    messages.append(chunk, length);
+  };
+  if (!RunWithOutputPipe(FfmpegOptions(program, arguments), show, child, &error)) return -1;
+  if (WIFEXITED(child.status())) return WEXITSTATUS(child.status());
+  error = "ffmpeg ended by " + child.EndText();
+  return 128 + (WIFSIGNALED(child.status()) ? WTERMSIG(child.status()) : 0);
+}
+
+std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments) {
+  ChildOptions options = FfmpegOptions(program, arguments);
+  std::string output, error;
+  ChildProcess child;
+  if (!RunWithOutputPipe(
+          options, [&output](const char* chunk, std::size_t length) { output.append(chunk, length); }, child,
+          &error))
+    return std::string();
+  return output;
+}
+
+void CleanUpOnInterrupt(std::function<void()> cleanup) { StopOnInterrupt(std::move(cleanup)); }
 
 bool ReplaceFileWith(const std::string& from, const std::string& to, std::string& error) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   error = "rename(\"" + from + "\", \"" + to + "\") failed: " + std::strerror(errno);
   return false;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }

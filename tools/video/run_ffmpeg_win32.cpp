@@ -2,6 +2,7 @@
 
 #include "ffmpeg_plan.h"
 #include "run_ffmpeg.h"
+#include "transcode/process_runner.h"
 #include "util/win32_support.h"
 
 const char kFfmpegProgramName[] = "ffmpeg.exe";
@@ -12,7 +13,8 @@ bool IsProgramFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& error) {
+int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string&,
+               std::string& error) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::string line = JoinWindowsCommandLine(all);
@@ -41,6 +43,21 @@ bool ReplaceFileWith(const std::string& from, const std::string& to, std::string
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   error = "MoveFileExA(\"" + from + "\", \"" + to + "\") failed: " + Win32ErrorTextOrCode(GetLastError());
   return false;
+}
+
+std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::string output;
+  RunProcessCaptureOutput({JoinWindowsCommandLine(all), all}, output);
+  return output;
+}
+
+void CleanUpOnInterrupt(std::function<void()>) {}
+
+bool IsFolder(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 unsigned long ProcessNumber() { return GetCurrentProcessId(); }

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/debug_print.h"
 #include "convert/libreoffice/libreoffice_application.h"
+#include "util/debug_print.h"
 
 namespace {
 

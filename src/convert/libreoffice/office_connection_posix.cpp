@@ -3,31 +3,24 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
-#include "app/debug_print.h"
 #include "convert/automation.h"
+#include "util/debug_print.h"
+#include "util/path_text.h"
 #include "util/paths.h"
+#include "util/posix_support.h"
 
 namespace {
 
 constexpr std::int64_t kTermLimitMs = 5000;
 constexpr const char* kHelperName = "slidarex-office";
-
-std::string ExitText(int status) {
-  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
 
 std::int64_t MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
   auto left =
@@ -38,9 +31,8 @@ std::int64_t MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
 std::string HelperPath() {
   char program[kLongPathChars];
   if (GetProgramPath(program, sizeof program) == 0) return kHelperName;
-  std::string path = program;
-  std::size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + kHelperName;
+  const std::string path = program;
+  return path.substr(0, FileNameStart(path)) + kHelperName;
 }
 
 }  // namespace
@@ -61,36 +53,17 @@ void HelperConnection::Start() {
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
     throw COleDispatchException(std::string("socketpair failed: ") + std::strerror(errno));
   }
+  ScopedFd ours(sockets[0]), theirs(sockets[1]);
+  ChildOptions options;
+  options.arguments = command_;
+  options.input = options.output = theirs.Get();
   // The helper's diagnostics (and LibreOffice's) are shown under -debug only.
-  int errorFd = g_debug ? 2 : open("/dev/null", O_WRONLY | O_CLOEXEC);
-  std::vector<char*> argv;
-  for (std::string& arg : command_) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  pid_t parent = getpid();
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(sockets[1], 0);
-    dup2(sockets[1], 1);
-    if (errorFd >= 0 && errorFd != 2) dup2(errorFd, 2);
-    // The helper ends, and takes LibreOffice with it, when slidarex dies however it dies.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(126);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int forkError = errno;
-  close(sockets[1]);
-  if (errorFd > 2) close(errorFd);
-  if (pid < 0) {
-    close(sockets[0]);
-    throw COleDispatchException(std::string("fork failed: ") + std::strerror(forkError));
-  }
-  pid_ = pid;
-  fd_ = sockets[0];
+  options.error = g_debug ? kChildStreamInherit : kChildStreamNull;
+  // The helper ends, and takes LibreOffice with it, when slidarex dies however it dies.
+  options.deathSignal = SIGTERM;
+  std::string error;
+  if (!child_.Start(options, &error)) throw COleDispatchException(error);
+  fd_ = ours.Release();
   buffer_ = office::LineBuffer();
   ++generation_;
 }
@@ -99,12 +72,8 @@ std::vector<std::string> HelperConnection::Call(const std::vector<std::string>& 
                                                 std::int64_t limitMs) {
   // A helper that ended since the last call (LibreOffice took it down, or it was killed) is
   // replaced rather than reported.
-  int status = 0;
-  if (pid_ != 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
-    pid_ = 0;
-    Kill();
-  }
-  if (pid_ == 0) Start();
+  if (child_.Running() && child_.Wait(0)) Kill();
+  if (!child_.Running()) Start();
   Send(office::EncodeMessage(request));
   std::vector<std::string> reply = Receive(limitMs);
   if (reply[0] == office::kReplyOk) {
@@ -143,9 +112,7 @@ std::vector<std::string> HelperConnection::Receive(std::int64_t limitMs) {
     ssize_t n = read(fd_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      int status = 0;
-      std::string how =
-          WaitForExit(std::min(kTermLimitMs, graceMs_), &status) ? " (" + ExitText(status) + ")" : "";
+      std::string how = child_.Wait(std::min(kTermLimitMs, graceMs_)) ? " (" + child_.EndText() + ")" : "";
       Fail("The LibreOffice helper ended unexpectedly" + how + ".");
     }
     buffer_.Append(chunk, std::size_t(n));
@@ -160,34 +127,15 @@ void HelperConnection::Fail(const std::string& description) {
   throw COleDispatchException(description);
 }
 
-bool HelperConnection::WaitForExit(std::int64_t limitMs, int* status) {
-  if (pid_ == 0) return true;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  for (;;) {
-    pid_t done = waitpid(pid_, status, WNOHANG);
-    if (done == pid_ || (done < 0 && errno == ECHILD)) {
-      pid_ = 0;
-      return true;
-    }
-    if (MillisecondsLeft(deadline) == 0) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
 void HelperConnection::Kill() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (pid_ == 0) return;
-  // SIGTERM first: the helper then ends its LibreOffice and removes what it left behind.
-  kill(pid_, SIGTERM);
-  if (WaitForExit(std::min(kTermLimitMs, graceMs_), nullptr)) return;
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = 0;
+  // TERM first: the helper then ends its LibreOffice and removes what it left behind.
+  child_.Stop(std::min(kTermLimitMs, graceMs_));
 }
 
 void HelperConnection::Stop() {
-  if (pid_ == 0) return;
+  if (!child_.Running()) return;
   try {
     Send(office::EncodeMessage({"quit"}));
     Receive(0);  // the helper closes its documents and ends LibreOffice well within the grace
@@ -196,7 +144,7 @@ void HelperConnection::Stop() {
   }
   close(fd_);
   fd_ = -1;
-  if (!WaitForExit(std::min(kTermLimitMs, graceMs_), nullptr)) Kill();
+  if (!child_.Wait(std::min(kTermLimitMs, graceMs_))) Kill();
 }
 
 OfficeConnection& SharedOfficeConnection() {

@@ -9,6 +9,7 @@
 
 #include "convert/libreoffice/office_connection.h"
 #include "convert/libreoffice/office_protocol.h"
+#include "transcode/child_process_posix.h"
 
 class HelperConnection : public OfficeConnection {
  public:
@@ -24,19 +25,18 @@ class HelperConnection : public OfficeConnection {
   unsigned generation() const override { return generation_; }
   // Asks the helper to end and waits for it; kills it when it does not end in time.
   void Stop();
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
 
  private:
   void Start();
   void Send(const std::string& line);
   std::vector<std::string> Receive(std::int64_t limitMs);
   [[noreturn]] void Fail(const std::string& description);
-  bool WaitForExit(std::int64_t limitMs, int* status);
   void Kill();
 
   std::vector<std::string> command_;
   std::int64_t graceMs_;
-  pid_t pid_ = 0;
+  ChildProcess child_;
   int fd_ = -1;
   unsigned generation_ = 0;
   office::LineBuffer buffer_;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/debug_print.h"
 #include "unit/test_support.h"
+#include "util/debug_print.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ TEST(IsNumberTextTest, AcceptsTheDocumentedForms) {
     int isInteger;
     int isFloat;
   } cases[] = {
-      {"", 1, 1},      {"+", 1, 1},       {"-12", 1, 1},  {"007", 1, 1},   {"1.5", 0, 1},  {".", 0, 1},
-      {"-.5", 0, 1},   {"1e5", 0, 1},     {"1.5E-3", 0, 1}, {"1e", 0, 0},  {"1e+", 0, 0},  {"e5", 0, 0},
-      {"1.2.3", 0, 0}, {"12a", 0, 0},     {"+-1", 0, 0},  {" 1", 0, 0},    {"1e5x", 0, 0}, {"5.", 0, 1},
+      {"", 1, 1},      {"+", 1, 1},   {"-12", 1, 1},    {"007", 1, 1}, {"1.5", 0, 1},  {".", 0, 1},
+      {"-.5", 0, 1},   {"1e5", 0, 1}, {"1.5E-3", 0, 1}, {"1e", 0, 0},  {"1e+", 0, 0},  {"e5", 0, 0},
+      {"1.2.3", 0, 0}, {"12a", 0, 0}, {"+-1", 0, 0},    {" 1", 0, 0},  {"1e5x", 0, 0}, {"5.", 0, 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.isInteger, IsIntegerText(c.text)) << '"' << c.text << '"';
@@ -160,8 +160,12 @@ ProgramOptions StartupTest::options;
 
 TEST_F(StartupTest, PrintsTheBlockAndStopsForHelpOrAWrongArgumentCount) {
   const std::vector<std::vector<std::string>> cases = {
-      {"slidarex"},  {"slidarex", "-skip"},          {"slidarex", "a", "b", "c"},
-      {"slidarex", "-v", "a.ppt", "a.pdf"}, {"slidarex", "a.ppt", "-?"}, {"slidarex", "--help"},
+      {"slidarex"},
+      {"slidarex", "-skip"},
+      {"slidarex", "a", "b", "c"},
+      {"slidarex", "-v", "a.ppt", "a.pdf"},
+      {"slidarex", "a.ppt", "-?"},
+      {"slidarex", "--help"},
   };
   for (const auto& args : cases) {
     std::string printed;

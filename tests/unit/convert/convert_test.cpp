@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/debug_print.h"
 #include "unit/convert/fake_automation.h"
 #include "unit/test_support.h"
+#include "util/debug_print.h"
 #include "util/paths.h"
 
 namespace {
@@ -77,11 +77,22 @@ TEST_F(PowerPntConversionTest, SavesAPdfAndReleasesEverythingInOrder) {
   EXPECT_EQ(std::string(kInfoBlock) + "Loading \"" + input + "\" file...[20%]\n" +
                 "Export file(s)...[50%]\n" + "Shutdown PowerPoint Application...[60%]\n",
             printed);
-  const std::vector<std::string> expected = {
-      "Create(PowerPoint.Application)", "GetBuild", "GetVersion", "GetOperatingSystem", "PutVisible(1)",
-      "PutDisplayAlerts(0)", "PutWindowState(2)", "GetPresentations", "Open(" + input + ",1,1,0)",
-      "PutWindowState(2)", "SaveAs(" + output + ",32,0)", "Close", "~Document", "~Documents", "Quit",
-      "~Application"};
+  const std::vector<std::string> expected = {"Create(PowerPoint.Application)",
+                                             "GetBuild",
+                                             "GetVersion",
+                                             "GetOperatingSystem",
+                                             "PutVisible(1)",
+                                             "PutDisplayAlerts(0)",
+                                             "PutWindowState(2)",
+                                             "GetPresentations",
+                                             "Open(" + input + ",1,1,0)",
+                                             "PutWindowState(2)",
+                                             "SaveAs(" + output + ",32,0)",
+                                             "Close",
+                                             "~Document",
+                                             "~Documents",
+                                             "Quit",
+                                             "~Application"};
   EXPECT_EQ(expected, fake.calls());
   EXPECT_EQ(0, fake.liveObjects());
   EXPECT_TRUE(PathExists(output));
@@ -109,12 +120,11 @@ TEST_F(PowerPntConversionTest, PollsEveryFiveSecondsWhileTheExportWorks) {
   fake.SetStatuses({1, 1, 1, 1, 3});
   clock.extraPerSleep = 40;  // the queries take time too
   EXPECT_EQ(1, Convert(scratch.Join("deck.wmv")));
-  EXPECT_NE(std::string::npos,
-            printed.find("CreateVideoStatus: 1\n"
-                         "Waiting for conversion (0), Time Elapsed: 0 seconds...\n"
-                         "Waiting for conversion (1), Time Elapsed: 5 seconds...\n"
-                         "Waiting for conversion (2), Time Elapsed: 10 seconds...\n"
-                         "Shutdown"))
+  EXPECT_NE(std::string::npos, printed.find("CreateVideoStatus: 1\n"
+                                            "Waiting for conversion (0), Time Elapsed: 0 seconds...\n"
+                                            "Waiting for conversion (1), Time Elapsed: 5 seconds...\n"
+                                            "Waiting for conversion (2), Time Elapsed: 10 seconds...\n"
+                                            "Shutdown"))
       << printed;
   EXPECT_EQ((std::vector<unsigned>{2000, 5000, 5000, 5000}), clock.sleeps);
 }
@@ -152,7 +162,8 @@ TEST_F(PowerPntConversionTest, TranscodesThroughATemporaryWmv) {
   ASSERT_NE("", saveAs);
   EXPECT_NE(std::string::npos, saveAs.find(".wmv,37,0)")) << saveAs;
   std::string temporary = saveAs.substr(7, saveAs.size() - 7 - 6);
-  EXPECT_NE(std::string::npos, printed.find("[Message] PPT2Any: \"" + input + "\" ==> \"" + temporary + "\"...\n"));
+  EXPECT_NE(std::string::npos,
+            printed.find("[Message] PPT2Any: \"" + input + "\" ==> \"" + temporary + "\"...\n"));
   EXPECT_TRUE(PathExists(temporary));
   EXPECT_FALSE(PathExists(output));
 }
@@ -203,8 +214,9 @@ TEST_F(PowerPntConversionTest, EachKindOfErrorHasItsLine) {
 TEST_F(PowerPntConversionTest, AFailingShutdownIsReportedAndTheResultStands) {
   fake.ThrowAt({"Quit", FakeError::kDispatch, "The application has gone away."});
   EXPECT_EQ(1, Convert(scratch.Join("deck.pdf")));
-  EXPECT_NE(std::string::npos,
-            printed.find("Shutdown PowerPoint Application...[60%]\nReportError: The application has gone away.\n"));
+  EXPECT_NE(
+      std::string::npos,
+      printed.find("Shutdown PowerPoint Application...[60%]\nReportError: The application has gone away.\n"));
   EXPECT_EQ(0, fake.liveObjects());
 }
 

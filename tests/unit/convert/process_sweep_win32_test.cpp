@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/debug_print.h"
 #include "convert/process_sweep.h"
 #include "unit/test_support.h"
+#include "util/debug_print.h"
 
 namespace {
 

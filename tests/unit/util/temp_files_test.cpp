@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/debug_print.h"
 #include "unit/test_support.h"
+#include "util/debug_print.h"
 #include "util/paths.h"
 #include "util/temp_files_platform.h"
 
@@ -34,7 +34,8 @@ constexpr int kVariableCount = 6;
 #ifdef _WIN32
 const std::string kRoot = "\\";
 #else
-const std::string kRoot = "/";
+// Where names go when neither TMP nor the candidate exists: the system's temporary folder.
+const std::string kRoot = "/tmp";
 #endif
 const std::string kSep(1, kPathSeparator);
 

@@ -52,12 +52,6 @@ TEST(FfmpegArgumentsTest, ContainerAndCodecsFollowTheOutputExtension) {
   }
 }
 
-TEST(FfmpegArgumentsTest, ScratchNameKeepsTheExtensionBesideTheOutput) {
-  EXPECT_EQ("/o/talk.MP4.part-42.mp4", ScratchOutputPath("/o/talk.MP4", 42));
-  EXPECT_EQ("C:\\o.d\\talk.part-7", ScratchOutputPath("C:\\o.d\\talk", 7));
-  EXPECT_EQ("mp4", LowerExtension(ScratchOutputPath("x.Mp4", 1)));
-}
-
 TEST(FindFfmpegTest, BesideItselfFirstThenEachFolderOfThePath) {
   struct Case {
     const char* ownDirectory;

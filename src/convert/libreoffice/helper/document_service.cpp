@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,11 +31,15 @@
 #include <rtl/ref.hxx>
 #include <vector>
 
-#include "convert/libreoffice/mht_package.h"
-#include "convert/libreoffice/rtf_outline.h"
+#include "convert/libreoffice/helper/core/mht_package.h"
+#include "convert/libreoffice/helper/core/office_message.h"
+#include "convert/libreoffice/helper/core/publish_file.h"
+#include "convert/libreoffice/helper/core/rtf_outline.h"
 #include "helper_error.h"
 #include "save_formats.h"
 #include "uno_text.h"
+#include "util/path_text.h"
+#include "util/posix_support.h"
 
 using namespace css;
 
@@ -46,13 +51,6 @@ constexpr std::int64_t kStartLimitMs = 120000;
 // second, so renewing it now and then is cheap.
 constexpr int kRenewAfterDocuments = 200;
 constexpr auto kRenewAfterAge = std::chrono::minutes(30);
-
-beans::PropertyValue Property(const char* name, const uno::Any& value) {
-  beans::PropertyValue property;
-  property.Name = rtl::OUString::createFromAscii(name);
-  property.Value = value;
-  return property;
-}
 
 // Answers LibreOffice's questions during a load without a user: a password request is refused and
 // remembered; any other question gets its default answer.
@@ -105,24 +103,6 @@ void FreezeIfAsked(const std::string& path, pid_t group) {
   if (path.substr(slash == std::string::npos ? 0 : slash + 1) == name) kill(-group, SIGSTOP);
 }
 
-std::string DirOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string PartialNameFor(const std::string& path) {
-  return DirOf(path) + "/.slidarex-" + std::to_string(getpid()) + "-partial";
-}
-
-void MoveOver(const std::string& partial, const std::string& path) {
-  if (rename(partial.c_str(), path.c_str()) != 0) {
-    std::string error = SystemCallError("rename(\"" + partial + "\", \"" + path + "\")");
-    unlink(partial.c_str());
-    throw HelperError("Cannot save \"" + path + "\": " + error + ".");
-  }
-}
-
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -130,17 +110,34 @@ std::string ReadWholeFile(const std::string& path) {
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
+  if (DirHandle dir{opendir(folder.c_str())}) {
+    while (dirent* entry = readdir(dir.get())) {
       struct stat info;
       if (stat((folder + "/" + entry->d_name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         names.push_back(entry->d_name);
       }
     }
-    closedir(dir);
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Whether an OLE compound file names a stream that only encrypted Office documents have.
+bool IsEncryptedOfficeFile(const std::string& path) {
+  const std::string content = ReadWholeFile(path);
+  if (content.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") != 0) return false;
+  for (const char* name : {"EncryptedPackage", "EncryptedSummary"}) {
+    std::string wide;
+    for (const char* c = name; *c; ++c) wide += std::string(1, *c) + '\0';
+    if (content.find(wide) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whether the file system of `folder` is out of space (less than a megabyte left).
+bool IsOutOfSpace(const std::string& folder) {
+  struct statvfs info;
+  return statvfs(folder.c_str(), &info) == 0 && double(info.f_bavail) * double(info.f_frsize) < 1048576.0;
 }
 
 }  // namespace
@@ -169,7 +166,7 @@ void DocumentService::EnsureInstance() {
     throw HelperError("LibreOffice's UNO runtime cannot start: " + Text(e.getMessage()));
   } catch (const uno::Exception& e) {
     instance_.reset();
-    throw HelperError("LibreOffice cannot be driven: " + Text(e.Message));
+    throw HelperError("LibreOffice cannot be driven: " + OfficeMessageText(Text(e.Message)));
   } catch (...) {
     instance_.reset();
     throw;
@@ -216,12 +213,13 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
         FileUrl(path), "_blank", 0, uno::Sequence<beans::PropertyValue>(properties, 5));
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
-    throw HelperError(prefix + "LibreOffice cannot load it (" + Text(e.Message) + ").");
+    throw HelperError(prefix + "LibreOffice cannot load it (" + OfficeMessageText(Text(e.Message)) + ").");
   }
   instance_->documentsLoaded++;
   if (!component.is()) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
-    if (interaction->passwordAsked) throw HelperError(prefix + "the file is password-protected.");
+    if (interaction->passwordAsked || IsEncryptedOfficeFile(path))
+      throw HelperError(prefix + "the file is password-protected.");
     throw HelperError(prefix +
                       "LibreOffice cannot load it; the file is damaged or not in a format it reads.");
   }
@@ -241,7 +239,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
     *slideCount = pages->getDrawPages()->getCount();
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
-    throw HelperError(prefix + Text(e.Message));
+    throw HelperError(prefix + OfficeMessageText(Text(e.Message)));
   }
   return id;
 }
@@ -260,49 +258,48 @@ void DocumentService::StoreWithFilter(Document& doc, const std::string& path, co
   storable->storeToURL(FileUrl(path), uno::Sequence<beans::PropertyValue>(properties, 2));
 }
 
+std::string DocumentService::ScratchPathFor(const std::string& path) {
+  return instance_->scratchDir() + "/save-" + std::to_string(nextScratch_++) + LowerExtension(path);
+}
+
 void DocumentService::StoreReplacing(Document& doc, const std::string& path, const char* filter) {
-  // A failed or cut export must not leave a broken file under the requested name, nor destroy the
-  // file that was there.
-  const std::string partial = PartialNameFor(path);
+  // LibreOffice writes inside our scratch folder, never beside the output (where it would leave its
+  // own lock and temporary files when it dies); the complete file then replaces the output.
+  const std::string scratch = ScratchPathFor(path);
   try {
-    StoreWithFilter(doc, partial, filter);
+    StoreWithFilter(doc, scratch, filter);
   } catch (...) {
-    unlink(partial.c_str());
+    unlink(scratch.c_str());
     throw;
   }
-  MoveOver(partial, path);
+  std::string error;
+  if (!PublishFile(scratch, path, &error)) throw HelperError(error);
 }
 
 void DocumentService::StoreMht(Document& doc, const std::string& path) {
-  const std::string prefix = "Cannot save \"" + path + "\": ";
-  std::string pattern = instance_->scratchDir() + "/web-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) throw HelperError(prefix + SystemCallError("mkdtemp") + ".");
-  const std::string folder = buffer.data();
-  struct FolderRemover {
-    std::string path;
-    ~FolderRemover() { RemoveTree(path); }
-  } remover{folder};
+  ScratchFolder folder(instance_->scratchDir(), "web-");
   const std::string page = "index.htm";
-  StoreWithFilter(doc, folder + "/" + page, "impress_html_Export");
-  std::vector<office::WebPart> parts = {{page, ReadWholeFile(folder + "/" + page)}};
-  for (const std::string& name : FilesIn(folder)) {
-    if (name != page) parts.push_back({name, ReadWholeFile(folder + "/" + name)});
+  StoreWithFilter(doc, folder.Join(page), "impress_html_Export");
+  std::vector<office::WebPart> parts = {{page, ReadWholeFile(folder.Join(page))}};
+  for (const std::string& name : FilesIn(folder.path())) {
+    if (name != page) parts.push_back({name, ReadWholeFile(folder.Join(name))});
   }
   WriteReplacing(path, office::PackMht(parts));
 }
 
 void DocumentService::WriteReplacing(const std::string& path, const std::string& content) {
-  const std::string partial = PartialNameFor(path);
-  std::ofstream out(partial, std::ios::binary);
+  const std::string scratch = ScratchPathFor(path);
+  std::ofstream out(scratch, std::ios::binary);
   out << content;
   out.close();
   if (!out) {
-    unlink(partial.c_str());
-    throw HelperError("Cannot save \"" + path + "\": " + SystemCallError("write(\"" + partial + "\")") + ".");
+    const int failure = errno;
+    unlink(scratch.c_str());
+    throw HelperError("Cannot save \"" + path + "\": " +
+                      (IsOutOfSpace(instance_->scratchDir()) ? ErrorText(ENOSPC) : ErrorText(failure)) + ".");
   }
-  MoveOver(partial, path);
+  std::string error;
+  if (!PublishFile(scratch, path, &error)) throw HelperError(error);
 }
 
 void DocumentService::StoreRtf(Document& doc, const std::string& path) {
@@ -330,7 +327,8 @@ void DocumentService::Save(int id, const std::string& path, int format, std::int
   if (target->route == SaveRoute::kUnavailable) {
     throw HelperError(prefix + "the " + target->name + " format is not available on Linux.");
   }
-  std::string dir = DirOf(path);
+  std::string dir = FolderPart(path);
+  if (dir.empty()) dir = ".";
   if (access(dir.c_str(), W_OK) != 0)
     throw HelperError(prefix + SystemCallError("access(\"" + dir + "\")") + ".");
   try {
@@ -354,7 +352,10 @@ void DocumentService::Save(int id, const std::string& path, int format, std::int
     }
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
-    throw HelperError(prefix + "LibreOffice could not write it (" + Text(e.Message) + ").");
+    if (IsOutOfSpace(instance_->scratchDir()) || IsOutOfSpace(dir))
+      throw HelperError(prefix + ErrorText(ENOSPC) + ".");
+    throw HelperError(prefix + "LibreOffice could not write it (" + OfficeMessageText((Text(e.Message))) +
+                      ").");
   }
 }
 

@@ -43,10 +43,13 @@ class DocumentService {
   void StoreMht(Document& doc, const std::string& path);
   void StoreRtf(Document& doc, const std::string& path);
   void WriteReplacing(const std::string& path, const std::string& content);
+  // A fresh name in the instance's scratch folder with `path`'s extension.
+  std::string ScratchPathFor(const std::string& path);
 
   Watchdog watchdog_;
   std::string programDir_;
   std::unique_ptr<OfficeInstance> instance_;
   std::map<int, Document> documents_;
   int nextId_ = 1;
+  int nextScratch_ = 1;
 };

@@ -13,34 +13,18 @@
 #include <cstdlib>
 #include <osl/file.hxx>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "convert/libreoffice/helper/core/office_message.h"
 #include "convert/libreoffice/office_protocol.h"
 #include "document_service.h"
 #include "helper_error.h"
+#include "transcode/child_process_posix.h"
 #include "uno_text.h"
 
 namespace {
 
 int g_channel = -1;
-
-void BlockEndSignals(sigset_t* set) {
-  sigemptyset(set);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(set, sig);
-  pthread_sigmask(SIG_BLOCK, set, nullptr);
-}
-
-// Signals are taken by one thread, so that no other thread (UNO's included) is interrupted and the
-// cleanup may use ordinary calls.
-void StartSignalThread(sigset_t set) {
-  std::thread([set] {
-    int sig = 0;
-    sigwait(&set, &sig);
-    EmergencyCleanup();
-    _exit(128 + sig);
-  }).detach();
-}
 
 // The socket comes in as fd 0 and 1; afterwards those point elsewhere, so that nothing printed by
 // a library can corrupt the protocol.
@@ -124,7 +108,7 @@ std::vector<std::string> Answer(DocumentService& service, const std::string& lin
   } catch (const HelperError& e) {
     return {office::kReplyError, e.what()};
   } catch (const css::uno::Exception& e) {
-    return {office::kReplyError, "LibreOffice reported an error: " + Text(e.Message)};
+    return {office::kReplyError, "LibreOffice reported an error: " + OfficeMessageText(Text(e.Message))};
   } catch (const std::exception& e) {
     return {office::kReplyError, std::string("The LibreOffice helper failed: ") + e.what()};
   }
@@ -133,8 +117,8 @@ std::vector<std::string> Answer(DocumentService& service, const std::string& lin
 }  // namespace
 
 int main() {
-  sigset_t endSignals;
-  BlockEndSignals(&endSignals);
+  // Told to end (or slidarex died): LibreOffice, its scratch folder and any partial output go at once.
+  StopOnInterrupt(EmergencyCleanup, 0);
   signal(SIGPIPE, SIG_IGN);
   std::setlocale(LC_CTYPE, "");  // paths go to LibreOffice in the encoding it reads them back with
   if (!TakeChannel()) {
@@ -144,7 +128,6 @@ int main() {
   // Our UNO runtime finds LibreOffice's types and services through this; soffice does not get it.
   std::string rc = "vnd.sun.star.pathname:" + std::string(SLIDAREX_LO_PROGRAM_DIR) + "/fundamentalrc";
   setenv("URE_BOOTSTRAP", rc.c_str(), 1);
-  StartSignalThread(endSignals);
 
   int result = 0;
   {

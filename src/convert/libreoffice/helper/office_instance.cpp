@@ -32,8 +32,12 @@
 #include <sstream>
 #include <thread>
 
+#include "convert/libreoffice/helper/core/publish_file.h"
 #include "helper_error.h"
 #include "uno_text.h"
+#include "util/path_text.h"
+#include "util/posix_support.h"
+#include "util/temp_files.h"
 
 extern char** environ;
 
@@ -47,15 +51,10 @@ constexpr std::int64_t kTerminateLimitMs = 10000;
 
 bool IsExecutable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
-std::string DirName(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 std::string OfficeDirBehind(const std::string& launcher) {
   char resolved[PATH_MAX];
   if (!realpath(launcher.c_str(), resolved)) return std::string();
-  std::string dir = DirName(resolved);
+  std::string dir = FolderPart(resolved);
   return IsExecutable(dir + "/soffice.bin") ? dir : std::string();
 }
 
@@ -76,13 +75,12 @@ std::string FromPathVariable() {
 
 std::vector<std::string> OptInstalls() {
   std::vector<std::string> found;
-  DIR* opt = opendir("/opt");
+  DirHandle opt(opendir("/opt"));
   if (!opt) return found;
-  while (dirent* entry = readdir(opt)) {
+  while (dirent* entry = readdir(opt.get())) {
     if (std::strncmp(entry->d_name, "libreoffice", 11) == 0)
       found.push_back(std::string("/opt/") + entry->d_name + "/program");
   }
-  closedir(opt);
   // The newest version sorts last.
   std::sort(found.rbegin(), found.rend());
   return found;
@@ -108,11 +106,29 @@ int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
   return unlink(path);
 }
 
-void CloseInheritedFiles() {
-#ifdef SYS_close_range
-  if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
-#endif
-  for (int fd = 3; fd < 4096; ++fd) close(fd);
+constexpr char kScratchPrefix[] = "slidarex-office-";
+
+// LibreOffice's environment: ours, without our bootstrap setting (which would make soffice abort),
+// with a private TMPDIR, home and caches inside the scratch folder, and no desktop settings backend,
+// so that nothing is written into the user's home and nothing asks for one.
+std::vector<std::string> OfficeEnvironment(const std::string& scratchDir) {
+  static const char* const kReplaced[] = {
+      "URE_BOOTSTRAP=",     "TMPDIR=",      "HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
+      "GSETTINGS_BACKEND=", "GST_REGISTRY="};
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    bool replaced = false;
+    for (const char* name : kReplaced) replaced = replaced || std::strncmp(*e, name, std::strlen(name)) == 0;
+    if (!replaced) env.push_back(*e);
+  }
+  env.push_back("TMPDIR=" + scratchDir + "/tmp");
+  env.push_back("HOME=" + scratchDir + "/home");
+  env.push_back("XDG_CONFIG_HOME=" + scratchDir + "/home/.config");
+  env.push_back("XDG_CACHE_HOME=" + scratchDir + "/cache");
+  env.push_back("XDG_DATA_HOME=" + scratchDir + "/home/.local/share");
+  env.push_back("GSETTINGS_BACKEND=memory");
+  env.push_back("GST_REGISTRY=" + scratchDir + "/cache/gstreamer-registry.bin");
+  return env;
 }
 
 struct EmergencyState {
@@ -133,7 +149,33 @@ void RemoveTree(const std::string& path) {
   if (!path.empty()) nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-std::string SystemCallError(const std::string& call) { return call + " failed: " + std::strerror(errno); }
+ScratchFolder::ScratchFolder(const std::string& parent, const std::string& prefix) {
+  std::string pattern = parent + "/" + prefix + "XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) throw HelperError(SystemCallError("mkdtemp(\"" + pattern + "\")"));
+  path_ = buffer.data();
+}
+
+void RemoveDeadRunsScratch(const std::string& folder) {
+  DirHandle dir(opendir(folder.c_str()));
+  if (!dir) return;
+  const std::string prefix = kScratchPrefix;
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    const std::string path = folder + "/" + name;
+    struct stat info;
+    // Only our own folders, and only of a process that is gone.
+    if (pid <= 0 || lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+      continue;
+    if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    RemoveTree(path);
+  }
+}
+
+std::string SystemCallError(const std::string& call) { return call + " failed: " + ErrorText(errno); }
 
 std::string FindOfficeProgramDir() {
   std::string dir = FromPathVariable();
@@ -151,8 +193,8 @@ std::string FindOfficeProgramDir() {
 std::vector<std::string> UnixSocketsOfProcess(pid_t pid) {
   std::set<std::string> inodes;
   std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
-  if (DIR* dir = opendir(fdDir.c_str())) {
-    while (dirent* entry = readdir(dir)) {
+  if (DirHandle dir{opendir(fdDir.c_str())}) {
+    while (dirent* entry = readdir(dir.get())) {
       char target[64];
       ssize_t n = readlink((fdDir + "/" + entry->d_name).c_str(), target, sizeof target - 1);
       if (n <= 0) continue;
@@ -160,7 +202,6 @@ std::vector<std::string> UnixSocketsOfProcess(pid_t pid) {
       if (std::strncmp(target, "socket:[", 8) == 0)
         inodes.insert(std::string(target + 8, std::strcspn(target + 8, "]")));
     }
-    closedir(dir);
   }
   std::vector<std::string> paths;
   std::ifstream table("/proc/net/unix");
@@ -185,6 +226,7 @@ void RegisterForEmergencyCleanup(pid_t group, const std::string& scratchDir,
 }
 
 void EmergencyCleanup() {
+  RemovePublishInProgress();
   EmergencyState& state = Emergency();
   std::lock_guard<std::mutex> lock(state.mutex);
   if (state.group > 1) kill(-state.group, SIGKILL);
@@ -198,14 +240,16 @@ OfficeInstance::OfficeInstance(std::string programDir, Watchdog& watchdog)
 OfficeInstance::~OfficeInstance() { Stop(); }
 
 void OfficeInstance::MakeScratchDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = (tmp && *tmp) ? tmp : "/tmp";
-  std::string pattern = base + "/slidarex-office-XXXXXX";
+  // The folder of the run's other temporary files, so that one setting decides where they all go.
+  std::string base = TempDirectory();
+  if (base.empty() || base.back() != '/') base += '/';
+  RemoveDeadRunsScratch(base.substr(0, base.size() - 1));
+  std::string pattern = base + kScratchPrefix + std::to_string(getpid()) + "-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) throw HelperError(SystemCallError("mkdtemp(\"" + pattern + "\")"));
   scratchDir_ = buffer.data();
-  for (const char* sub : {"/profile", "/tmp"}) {
+  for (const char* sub : {"/profile", "/tmp", "/home", "/cache"}) {
     if (mkdir((scratchDir_ + sub).c_str(), 0700) != 0) throw HelperError(SystemCallError("mkdir"));
   }
   std::random_device random;
@@ -216,49 +260,24 @@ void OfficeInstance::MakeScratchDir() {
 
 void OfficeInstance::Launch() {
   std::string program = programDir_ + "/soffice.bin";
-  std::vector<std::string> args = {program,
-                                   "-env:UserInstallation=" + Text(FileUrl(scratchDir_ + "/profile")),
-                                   "--accept=pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext",
-                                   "--headless",
-                                   "--invisible",
-                                   "--nologo",
-                                   "--norestore",
-                                   "--nofirststartwizard",
-                                   "--nodefault",
-                                   "--nolockcheck"};
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    // Our own bootstrap setting would make soffice abort; TMPDIR is replaced by a private one.
-    if (std::strncmp(*e, "URE_BOOTSTRAP=", 14) == 0 || std::strncmp(*e, "TMPDIR=", 7) == 0) continue;
-    env.push_back(*e);
-  }
-  env.push_back("TMPDIR=" + scratchDir_ + "/tmp");
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(&e[0]);
-  envp.push_back(nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  pid_t parent = getpid();
-
-  pid_t pid = fork();
-  if (pid < 0) throw HelperError(SystemCallError("fork"));
-  if (pid == 0) {
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, 0);
-    dup2(devNull, 1);
-    CloseInheritedFiles();
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  setpgid(pid, pid);  // also from this side, so that the group exists before we may kill it
-  pid_ = pid;
-  RegisterForEmergencyCleanup(pid_, scratchDir_, sockets_);
+  ChildOptions options;
+  options.arguments = {program,
+                       "-env:UserInstallation=" + Text(FileUrl(scratchDir_ + "/profile")),
+                       "--accept=pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext",
+                       "--headless",
+                       "--invisible",
+                       "--nologo",
+                       "--norestore",
+                       "--nofirststartwizard",
+                       "--nodefault",
+                       "--nolockcheck"};
+  options.environment = OfficeEnvironment(scratchDir_);
+  options.output = kChildStreamNull;
+  options.ownProcessGroup = true;
+  options.deathSignal = SIGKILL;
+  std::string error;
+  if (!child_.Start(options, &error)) throw HelperError(error);
+  RegisterForEmergencyCleanup(child_.pid(), scratchDir_, sockets_);
 }
 
 bool OfficeInstance::TryConnect() {
@@ -302,37 +321,17 @@ void OfficeInstance::ReadVersion() {
   if (build_.empty()) build_ = "unknown";
 }
 
-bool OfficeInstance::WaitForExit(std::int64_t limitMs, int* status) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  for (;;) {
-    // WNOWAIT keeps the exited process as a zombie, so that its group id cannot be reused before
-    // the group is killed.
-    siginfo_t info{};
-    if (waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
-    if (info.si_pid == pid_) {
-      if (status) *status = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
 void OfficeInstance::Start(std::int64_t limitMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   MakeScratchDir();
   Launch();
   int restarts = 0;
   for (;;) {
-    int status = 0;
-    if (WaitForExit(0, &status)) {
-      kill(-pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = 0;
-      if (status != kFreshProfileExitCode || ++restarts > kMaxFreshProfileRestarts) {
+    if (child_.Wait(0)) {
+      if (!child_.ExitedWith(kFreshProfileExitCode) || ++restarts > kMaxFreshProfileRestarts) {
         Cleanup();
-        throw HelperError("LibreOffice (" + programDir_ + "/soffice.bin) ended at start with code " +
-                          std::to_string(status));
+        throw HelperError("LibreOffice (" + programDir_ + "/soffice.bin) ended at start with " +
+                          child_.EndText());
       }
       Launch();  // a fresh profile's first run ends by design
       continue;
@@ -345,52 +344,50 @@ void OfficeInstance::Start(std::int64_t limitMs) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  for (const std::string& socket : UnixSocketsOfProcess(pid_)) {
-    if (std::find(sockets_.begin(), sockets_.end(), socket) == sockets_.end()) sockets_.push_back(socket);
-  }
-  RegisterForEmergencyCleanup(pid_, scratchDir_, sockets_);
+  ListSockets();
+  RegisterForEmergencyCleanup(child_.pid(), scratchDir_, sockets_);
   // slidarex shows the helper's diagnostics under -debug only.
   std::fprintf(stderr, "[DEBUG] LibreOffice started: %s/soffice.bin, process %d, profile %s/profile\n",
-               programDir_.c_str(), int(pid_), scratchDir_.c_str());
+               programDir_.c_str(), int(child_.pid()), scratchDir_.c_str());
   started_ = std::chrono::steady_clock::now();
   documentsLoaded = 0;
   {
-    WatchdogScope guard(watchdog_, pid_, limitMs);
+    WatchdogScope guard(watchdog_, child_.pid(), limitMs);
     ReadVersion();
   }
 }
 
-bool OfficeInstance::Running() {
-  if (pid_ == 0) return false;
-  return !WaitForExit(0, nullptr);
-}
+bool OfficeInstance::Running() { return child_.Running() && !child_.Wait(0); }
 
 void OfficeInstance::Stop() {
-  if (pid_ != 0 && desktop_.is() && Running()) {
+  if (desktop_.is() && Running()) {
     try {
-      WatchdogScope guard(watchdog_, pid_, kTerminateLimitMs);
+      WatchdogScope guard(watchdog_, child_.pid(), kTerminateLimitMs);
       desktop_->terminate();
     } catch (const uno::Exception&) {
     }
-    WaitForExit(kTerminateLimitMs, nullptr);
+    child_.Wait(kTerminateLimitMs);
   }
   Discard();
 }
 
 void OfficeInstance::Discard() {
-  if (pid_ != 0) {
+  if (child_.Running()) {
     // An instance that never answered has not had its sockets listed yet.
-    for (const std::string& socket : UnixSocketsOfProcess(pid_)) {
-      if (std::find(sockets_.begin(), sockets_.end(), socket) == sockets_.end()) sockets_.push_back(socket);
-    }
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
+    ListSockets();
+    child_.Signal(SIGKILL);
+    child_.Wait(-1);
   }
   // Released after the kill: a call on a bridge to a stopped process could otherwise wait.
   desktop_.clear();
   context_.clear();
   Cleanup();
+}
+
+void OfficeInstance::ListSockets() {
+  for (const std::string& socket : UnixSocketsOfProcess(child_.pid())) {
+    if (std::find(sockets_.begin(), sockets_.end(), socket) == sockets_.end()) sockets_.push_back(socket);
+  }
 }
 
 void OfficeInstance::Cleanup() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "transcode/child_process_posix.h"
 #include "watchdog.h"
 
 // The folder that holds soffice.bin: the one behind `soffice` on PATH, else the usual install
@@ -21,6 +22,25 @@ std::string FindOfficeProgramDir();
 
 // Removes a folder with everything in it; symbolic links are removed, not followed.
 void RemoveTree(const std::string& path);
+
+// A folder of our own inside `parent`, removed with everything in it when it goes.
+class ScratchFolder {
+ public:
+  // Throws HelperError when it cannot be made.
+  ScratchFolder(const std::string& parent, const std::string& prefix);
+  ~ScratchFolder() { RemoveTree(path_); }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string Join(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Removes the scratch folders that runs which no longer exist left in `folder` (killed outright).
+void RemoveDeadRunsScratch(const std::string& folder);
 
 // Paths of listening unix sockets that process `pid` holds (from /proc).
 std::vector<std::string> UnixSocketsOfProcess(pid_t pid);
@@ -42,7 +62,7 @@ class OfficeInstance {
   // The same without asking: for an instance that crashed, hung or was killed.
   void Discard();
 
-  pid_t group() const { return pid_; }
+  pid_t group() const { return child_.pid(); }
   const css::uno::Reference<css::uno::XComponentContext>& context() const { return context_; }
   const css::uno::Reference<css::frame::XDesktop2>& desktop() const { return desktop_; }
   const std::string& build() const { return build_; }
@@ -56,12 +76,12 @@ class OfficeInstance {
   void Launch();
   bool TryConnect();
   void ReadVersion();
-  bool WaitForExit(std::int64_t limitMs, int* status);
+  void ListSockets();
   void Cleanup();
 
   std::string programDir_;
   Watchdog& watchdog_;
-  pid_t pid_ = 0;
+  ChildProcess child_;
   std::string scratchDir_;
   std::string pipeName_;
   std::vector<std::string> sockets_;

@@ -1,6 +1,5 @@
 #include "video_export.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,21 +18,15 @@
 #include <iterator>
 #include <vector>
 
-#include "convert/libreoffice/slide_timings.h"
-#include "convert/libreoffice/video_encoder.h"
+#include "convert/libreoffice/helper/core/slide_timings.h"
+#include "convert/libreoffice/helper/core/video_encoder.h"
 #include "helper_error.h"
+#include "office_instance.h"
 #include "uno_text.h"
 
 using namespace css;
 
 namespace {
-
-beans::PropertyValue Property(const char* name, const uno::Any& value) {
-  beans::PropertyValue property;
-  property.Name = rtl::OUString::createFromAscii(name);
-  property.Value = value;
-  return property;
-}
 
 template <typename T>
 T PageProperty(const uno::Reference<beans::XPropertySet>& page, const char* name, T fallback) {
@@ -43,36 +36,6 @@ T PageProperty(const uno::Reference<beans::XPropertySet>& page, const char* name
   page->getPropertyValue(key) >>= value;
   return value;
 }
-
-// A folder of our own for one export: the slide images, the encoder's list and log, and the video
-// until it is complete. Removed with everything in it.
-class JobFolder {
- public:
-  explicit JobFolder(const std::string& parent) {
-    std::string pattern = parent + "/video-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) throw HelperError(SystemCallError("mkdtemp(\"" + pattern + "\")"));
-    path_ = buffer.data();
-  }
-  ~JobFolder() {
-    if (DIR* dir = opendir(path_.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") unlink((path_ + "/" + name).c_str());
-      }
-      closedir(dir);
-    }
-    rmdir(path_.c_str());
-  }
-  JobFolder(const JobFolder&) = delete;
-  JobFolder& operator=(const JobFolder&) = delete;
-
-  std::string Join(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Reads the deck's parts through LibreOffice's own zip reader; a flat XML deck is its own content.
 std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext>& context,
@@ -137,13 +100,13 @@ void RenderPage(const uno::Reference<uno::XComponentContext>& context,
 
 class SlideVideoExport : public VideoExport {
  public:
-  SlideVideoExport(std::unique_ptr<JobFolder> folder, std::unique_ptr<VideoEncoding> encoding)
+  SlideVideoExport(std::unique_ptr<ScratchFolder> folder, std::unique_ptr<VideoEncoding> encoding)
       : folder_(std::move(folder)), encoding_(std::move(encoding)) {}
   ~SlideVideoExport() override { encoding_.reset(); }  // stops the encoder before its folder goes
   int Status() override { return encoding_->Status(); }
 
  private:
-  std::unique_ptr<JobFolder> folder_;
+  std::unique_ptr<ScratchFolder> folder_;
   std::unique_ptr<VideoEncoding> encoding_;
 };
 
@@ -178,7 +141,7 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
 
   const VideoFrameSize size = VideoFrameSizeFor(PageProperty<sal_Int32>(pageProperties[0], "Width", 0),
                                                 PageProperty<sal_Int32>(pageProperties[0], "Height", 0));
-  auto folder = std::make_unique<JobFolder>(job.scratchDir);
+  auto folder = std::make_unique<ScratchFolder>(job.scratchDir, "video-");
   std::vector<std::string> names;
   for (std::size_t i = 0; i < pageProperties.size(); ++i) {
     names.push_back("slide-" + std::to_string(i + 1) + ".png");
@@ -198,6 +161,9 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   encode.logPath = folder->Join("encoder.log");
   encode.arguments = EncoderArguments("ffmpeg", listPath, encode.partPath, size, totalFrames);
   encode.timeLimit = EncodeTimeLimit(totalFrames, kVideoFramesPerSecond);
+  // A video that falls short by more than a frame per slide was cut off (a full disk, a killed encoder).
+  encode.expectedSeconds = double(totalFrames) / kVideoFramesPerSecond;
+  encode.toleranceSeconds = double(pageProperties.size() + 1) / kVideoFramesPerSecond;
   std::string error;
   std::unique_ptr<VideoEncoding> encoding = VideoEncoding::Start(encode, &error);
   if (!encoding) throw HelperError(prefix + error + ".");

@@ -1,6 +1,6 @@
-#include "convert/libreoffice/mht_package.h"
+#include "convert/libreoffice/helper/core/mht_package.h"
 
-#include <cctype>
+#include "util/path_text.h"
 
 namespace office {
 
@@ -27,13 +27,11 @@ std::string Base64Lines(const std::string& bytes) {
 }
 
 std::string MimeTypeFor(const std::string& name) {
-  std::size_t dot = name.rfind('.');
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = LowerExtension(name);
   static const std::pair<const char*, const char*> kTypes[] = {
-      {"html", "text/html"},    {"htm", "text/html"}, {"css", "text/css"},   {"js", "text/javascript"},
-      {"png", "image/png"},     {"gif", "image/gif"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"},
-      {"svg", "image/svg+xml"}, {"xml", "text/xml"}};
+      {".html", "text/html"},    {".htm", "text/html"}, {".css", "text/css"},   {".js", "text/javascript"},
+      {".png", "image/png"},     {".gif", "image/gif"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},
+      {".svg", "image/svg+xml"}, {".xml", "text/xml"}};
   for (const auto& type : kTypes) {
     if (ext == type.first) return type.second;
   }

@@ -1,4 +1,4 @@
-#include "app/debug_print.h"
+#include "util/debug_print.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "convert/libreoffice/slide_timings.h"
+#include "convert/libreoffice/helper/core/slide_timings.h"
 
 #include <gtest/gtest.h>
 

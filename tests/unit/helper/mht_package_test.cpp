@@ -1,4 +1,4 @@
-#include "convert/libreoffice/mht_package.h"
+#include "convert/libreoffice/helper/core/mht_package.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "convert/libreoffice/video_encoder.h"
+#include "convert/libreoffice/helper/core/video_encoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +72,19 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
           "-c:v", "wmv2", "-q:v", "3", "-g", std::to_string(10 * kVideoFramesPerSecond), "-c:a", "wmav2",
           "-b:a", "64k", "-frames:v", std::to_string(totalFrames), "-t",
           FrameSeconds(totalFrames, kVideoFramesPerSecond), "-f", "asf", outputPath};
+}
+
+std::string EncoderFailureReason(const std::string& log) {
+  if (log.find("No space left on device") != std::string::npos) return "no space left on the device";
+  std::string last;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = log.size();
+    if (end > start) last = log.substr(start, end - start);
+    start = end + 1;
+  }
+  return last;
 }
 
 std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond) {

@@ -1,4 +1,4 @@
-#include "convert/libreoffice/rtf_outline.h"
+#include "convert/libreoffice/helper/core/rtf_outline.h"
 
 #include <cstdint>
 

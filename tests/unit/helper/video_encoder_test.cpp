@@ -1,4 +1,4 @@
-#include "convert/libreoffice/video_encoder.h"
+#include "convert/libreoffice/helper/core/video_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "convert/libreoffice/video_encoder.h"
+#include "convert/libreoffice/helper/core/video_encoder.h"
 #include "unit/test_support.h"
 
 namespace {

@@ -50,6 +50,10 @@ class VideoEncoding {
     std::string outputPath;
     std::string logPath;  // ffmpeg's own messages
     std::chrono::milliseconds timeLimit;
+    // How long the finished video must be, and by how much it may fall short (a frame per slide);
+    // a shorter file is a cut one. A negative length skips the check.
+    double expectedSeconds = -1;
+    double toleranceSeconds = 0;
   };
 
   // Starts the encoder; null with `error` set when it cannot start.
@@ -62,6 +66,10 @@ class VideoEncoding {
   // Why the encode failed; empty while it works or when it succeeded.
   virtual std::string FailureText() const = 0;
 };
+
+// ffmpeg's reason for a failure, from its messages: its last line, in this program's words for a full
+// disk.
+std::string EncoderFailureReason(const std::string& log);
 
 // A generous bound for one encode: encoding a still image runs many times faster than real time,
 // so reaching this means that the encoder hangs.
