@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/input_expansion.h"
 #include "convert/convert.h"
+#include "transcode/interrupt.h"
 #include "util/debug_print.h"
 #include "util/paths.h"
 #include "util/temp_files.h"
@@ -76,6 +77,14 @@ int ConvertJob(const ConversionJob& job) {
 
 }  // namespace
 
+const ConversionJob* EarlierJobWithOutput(const ConversionJob& job,
+                                          const std::vector<ConversionJob>& written) {
+  for (const ConversionJob& earlier : written) {
+    if (ComparePathsNoCase(earlier.outputPath.c_str(), job.outputPath.c_str()) == 0) return &earlier;
+  }
+  return nullptr;
+}
+
 int CountOutputFiles(const std::string& outputPath) {
   // A job whose output could not be named has none; searching "" would list the current directory.
   if (outputPath.empty()) return 0;
@@ -102,16 +111,36 @@ int RunSlidarex(int argc, char** argv) {
   if (!BuildJobs(options, jobs) || jobs.empty()) return kExitStartupFailed;
   AssignOutputNames(options.outputPath, jobs);
 
+  // Interrupted, the run stops its children and leaves none of its temporary files behind.
+  CleanUpOnInterrupt(RemoveTempFiles);
+  RemoveDeadRunsTempFiles();
+
   int result = 0;
+  std::vector<ConversionJob> written;
   for (const ConversionJob& job : jobs) {
     if (options.skipExisting && GetPathKind(job.outputPath.c_str()) != kPathMissing) {
       std::printf("[skip] %s ==> %s\n", job.inputPath.c_str(), job.outputPath.c_str());
       std::fflush(stdout);
       continue;
     }
+    if (const ConversionJob* twin = EarlierJobWithOutput(job, written)) {
+      // Two inputs of one name (talk.ppt, talk.pptx) would give one output: the second would
+      // silently replace the first.
+      std::printf("\"%s\" ==> \"%s\"\n", job.inputPath.c_str(), job.outputPath.c_str());
+      std::printf("[Error] \"%s\" is not converted: its output \"%s\" was written from \"%s\" in this run.\n",
+                  job.inputPath.c_str(), job.outputPath.c_str(), twin->inputPath.c_str());
+      std::fflush(stdout);
+      result = kConvertAutomationError;
+      continue;
+    }
+    const std::size_t firstTempFile = TempFileList().size();
     result = ConvertJob(job);
-    std::fputs(JobResultLine(result, job.outputPath).c_str(), stdout);
+    const std::string line = JobResultLine(result, job.outputPath);
+    // A job's temporary files go when it ends, so that a long batch does not fill the disk.
+    RemoveTempFilesFrom(firstTempFile);
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
+    if (line.compare(0, 4, "[OK]") == 0) written.push_back(job);
   }
   RemoveTempFiles();
   return result;

@@ -183,8 +183,12 @@ int ConvertPPT2AnyFormat(const char* inputPath, const char* outputPath) {
   if (!FileWrittenSince(targetBefore, targetPath)) return kConvertSaveMissing;
   if (requestedOutput[0]) {
     const FileStamp requestedBefore = StampFile(requestedOutput);
-    ConvertWithTranscoder(targetPath, requestedOutput);
-    return FileWrittenSince(requestedBefore, requestedOutput) ? kConvertOk : kConvertTranscodeMissing;
+    std::string reason;
+    ConvertWithTranscoder(targetPath, requestedOutput, &reason);
+    if (FileWrittenSince(requestedBefore, requestedOutput)) return kConvertOk;
+    // The transcoder's last line says why: an output type ffmpeg cannot write, a missing folder, a full disk.
+    if (!reason.empty()) std::printf("[FAILED] %s\n", reason.c_str());
+    return kConvertTranscodeMissing;
   }
   return kConvertOk;
 }

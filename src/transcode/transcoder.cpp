@@ -5,8 +5,10 @@
 
 #include "transcode/file_stamp.h"
 #include "transcode/process_runner.h"
+#include "util/debug_print.h"
 #include "util/paths.h"
 #include "util/temp_files.h"
+#include "util/text_lines.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ bool MakeInputCopy(const char* inputPath, char (&copy)[kMaxPathChars]) {
 
 }  // namespace
 
-int ConvertWithTranscoder(const char* inputPath, const char* outputPath) {
+int ConvertWithTranscoder(const char* inputPath, const char* outputPath, std::string* reason) {
   if (!inputPath || !outputPath || GetPathKind(inputPath) == kPathMissing) return 0;
   char transcoder[kMaxPathChars];
   if (!LocateTranscoder(transcoder)) return 0;
@@ -49,8 +51,10 @@ int ConvertWithTranscoder(const char* inputPath, const char* outputPath) {
 
   ChildCommand command{commandLine, {transcoder, "-i", source, outputPath}};
   FileStamp before = StampFile(outputPath);
-  std::string discarded;
-  RunProcessCaptureOutput(command, discarded);
+  std::string output;
+  RunProcessCaptureOutput(command, output);
+  for (const std::string& line : NonBlankLines(output)) DebugPrint("[DEBUG] %s\n", line.c_str());
+  if (reason) *reason = LastNonBlankLine(output);
   // Only a run that wrote the output counts: an output left from an earlier run proves nothing.
   return FileWrittenSince(before, outputPath) ? 1 : 0;
 }

@@ -149,10 +149,14 @@ std::size_t ZentGetTempFileName(std::size_t bufferSize, char* buffer, const char
 
 std::string TempDirectory() { return ChooseDirectory(CandidateDirectory()); }
 
-void RemoveTempFiles() {
+void RemoveTempFiles() { RemoveTempFilesFrom(0); }
+
+void RemoveTempFilesFrom(std::size_t first) {
   std::lock_guard<std::mutex> hold(g_lock);
-  for (const std::string& path : g_state.files) DeleteTempFile(path.c_str());
+  for (std::size_t i = first; i < g_state.files.size(); ++i) DeleteTempFile(g_state.files[i].c_str());
 }
+
+void RemoveDeadRunsTempFiles() { DeleteDeadRunsTempFiles(TempDirectory(), "zntv-"); }
 
 const std::vector<std::string>& TempFileList() { return g_state.files; }
 

@@ -17,6 +17,14 @@ std::string TempDirectory();
 // Deletes every file named by ZentGetTempFileName during the run; failures are ignored.
 void RemoveTempFiles();
 
+// Deletes the files named since the list held `first` names (the temporary files of one job); they
+// stay on the list.
+void RemoveTempFilesFrom(std::size_t first);
+
+// Deletes the temporary files that runs which no longer exist left in the temporary folder (a run
+// killed outright cannot delete its own). Only on systems where a name's process can be checked.
+void RemoveDeadRunsTempFiles();
+
 // The names handed out so far, in order.
 const std::vector<std::string>& TempFileList();
 

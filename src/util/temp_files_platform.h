@@ -28,3 +28,7 @@ bool DeleteTempFile(const char* path);
 // a '\' that is the second byte of a double-byte character does not count. `isLeadByte` tells the
 // first bytes of double-byte characters in the ANSI code page (null: none).
 bool EndsWithSeparatorByte(const std::string& text, bool (*isLeadByte)(unsigned char));
+
+// Deletes the files of `directory` whose names begin with `prefix` and a process number ("zntv-123-")
+// when that process no longer exists and the file is ours. Nothing where processes cannot be checked.
+void DeleteDeadRunsTempFiles(const std::string& directory, const std::string& prefix);

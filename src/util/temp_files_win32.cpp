@@ -41,3 +41,6 @@ bool EndsWithDirectorySeparator(const std::string& directory) {
 }
 
 bool DeleteTempFile(const char* path) { return DeleteFileA(path) != FALSE; }
+
+// A Windows process number is reused too quickly to prove that a file's run has gone.
+void DeleteDeadRunsTempFiles(const std::string&, const std::string&) {}

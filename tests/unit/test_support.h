@@ -62,3 +62,29 @@ struct ChildMode {
 };
 // The path of the running test binary, for starting it as a child.
 std::string TestBinaryPath();
+
+#ifndef _WIN32
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+// Gone: no such process, or a zombie that nobody of ours will reap.
+inline bool ProcessGone(pid_t pid) {
+  if (kill(pid, 0) != 0) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidText, name, state;
+  stat >> pidText >> name >> state;
+  return state == "Z";
+}
+
+// Waits for a process that is not our child to go, for as long as a slow machine may need.
+inline bool EventuallyGone(pid_t pid) {
+  for (int i = 0; i < 3000; ++i) {
+    if (ProcessGone(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ProcessGone(pid);
+}
+#endif

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "util/path_text.h"
+#include "util/text_lines.h"
 
 namespace {
 
@@ -115,14 +116,7 @@ std::string FailureReason(const std::string& messages, const std::string& output
     const std::string extension = LowerExtension(output);
     return "ffmpeg cannot write " + (extension.empty() ? "a file without an extension" : extension);
   }
-  std::string last;
-  std::size_t start = 0;
-  while (start < messages.size()) {
-    std::size_t end = messages.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = messages.size();
-    if (end > start) last = messages.substr(start, end - start);
-    start = end + 1;
-  }
+  const std::string last = LastNonBlankLine(messages);
   if (!last.empty()) return "ffmpeg failed: " + last;
   return "ffmpeg failed (exit code " + std::to_string(exitCode) + ")";
 }

@@ -10,6 +10,7 @@
 
 #include "ffmpeg_plan.h"
 #include "run_ffmpeg.h"
+#include "transcode/interrupt.h"
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/paths_platform.h"
@@ -43,6 +44,7 @@ int Transcode(const std::string& ffmpeg, const std::string& input, const std::st
   const std::string folder = FolderPart(output);
   if (!folder.empty() && !IsFolder(folder)) return Fail("the folder \"" + folder + "\" does not exist");
   g_scratch = ScratchNameBeside(output, ProcessNumber());
+  // An interrupt (also sent when the converter dies) stops ffmpeg and takes the scratch file away.
   CleanUpOnInterrupt([] { std::remove(g_scratch.c_str()); });
 
   std::string messages, error;

@@ -1,7 +1,6 @@
 // The few things the transcoder asks of the operating system.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,10 +20,6 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
 // What `program` writes to its standard output, for a short query such as a probe; empty when it
 // cannot be run.
 std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments);
-
-// From here on an interrupt (SIGINT, SIGTERM, SIGHUP, also sent when our parent dies) stops ffmpeg,
-// runs `cleanup` and ends the transcoder. Nothing on Windows, where no such signals arrive.
-void CleanUpOnInterrupt(std::function<void()> cleanup);
 
 // Moves `from` over `to`, replacing it. False with `error` set when that fails.
 bool ReplaceFileWith(const std::string& from, const std::string& to, std::string& error);

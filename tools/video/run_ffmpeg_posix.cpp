@@ -54,8 +54,6 @@ std::string RunForOutput(const std::string& program, const std::vector<std::stri
   return output;
 }
 
-void CleanUpOnInterrupt(std::function<void()> cleanup) { StopOnInterrupt(std::move(cleanup)); }
-
 bool ReplaceFileWith(const std::string& from, const std::string& to, std::string& error) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   error = "rename(\"" + from + "\", \"" + to + "\") failed: " + std::strerror(errno);

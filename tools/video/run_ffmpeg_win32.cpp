@@ -53,8 +53,6 @@ std::string RunForOutput(const std::string& program, const std::vector<std::stri
   return output;
 }
 
-void CleanUpOnInterrupt(std::function<void()>) {}
-
 bool IsFolder(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);

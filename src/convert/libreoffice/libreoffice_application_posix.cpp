@@ -1,5 +1,6 @@
 #include <sys/utsname.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "convert/libreoffice/libreoffice_application.h"
@@ -15,23 +16,24 @@ std::string OperatingSystemText() {
 }
 
 // SLIDAREX_OFFICE_TIME_LIMIT (whole seconds) replaces the base of every call's time limit: for
-// machines much slower than usual, or decks far larger.
-office::CallLimits Limits() {
-  office::CallLimits limits;
-  std::int64_t seconds = 0;
+// machines much slower than usual, or decks far larger. A value that is no such number is refused
+// rather than quietly ignored.
+bool Limits(office::CallLimits* limits) {
   const char* setting = std::getenv("SLIDAREX_OFFICE_TIME_LIMIT");
-  if (setting && office::ParseInteger(setting, &seconds) && seconds > 0 && seconds < 86400) {
-    limits.baseMs = seconds * 1000;
-  }
-  return limits;
+  if (!setting || office::ParseTimeLimitSetting(setting, &limits->baseMs)) return true;
+  std::printf("[Error] SLIDAREX_OFFICE_TIME_LIMIT=\"%s\" is not a whole number of seconds from 1 to 86399.\n",
+              setting);
+  return false;
 }
 
 }  // namespace
 
 std::unique_ptr<PresentationApplication> CreateLibreOfficeApplication() {
+  office::CallLimits limits;
+  if (!Limits(&limits)) return nullptr;
   std::string failure;
   auto application =
-      CreateLibreOfficeApplication(SharedOfficeConnection(), Limits(), OperatingSystemText(), &failure);
+      CreateLibreOfficeApplication(SharedOfficeConnection(), limits, OperatingSystemText(), &failure);
   if (!application) DebugPrint("[DEBUG] LibreOffice cannot be used: %s\n", failure.c_str());
   return application;
 }

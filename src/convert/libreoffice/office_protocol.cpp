@@ -108,6 +108,14 @@ namespace {
 std::int64_t Megabytes(std::int64_t bytes) { return bytes <= 0 ? 0 : (bytes + (1 << 20) - 1) >> 20; }
 }  // namespace
 
+bool ParseTimeLimitSetting(const std::string& text, std::int64_t* baseMs) {
+  std::int64_t seconds = 0;
+  if (text.empty() || text[0] < '0' || text[0] > '9' || !ParseInteger(text, &seconds)) return false;
+  if (seconds < 1 || seconds >= 86400) return false;
+  *baseMs = seconds * 1000;
+  return true;
+}
+
 std::int64_t OpenLimitMs(const CallLimits& limits, std::int64_t fileBytes) {
   return limits.baseMs + Megabytes(fileBytes) * limits.perMegabyteMs;
 }

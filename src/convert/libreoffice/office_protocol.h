@@ -49,6 +49,10 @@ struct CallLimits {
   std::int64_t perMegabyteMs = 10000;
   std::int64_t perSlideMs = 2000;
 };
+// The base of the limits from the setting SLIDAREX_OFFICE_TIME_LIMIT: a whole number of seconds from
+// 1 to 86399. False for anything else (a blank, a sign, a fraction, a unit, zero, a day or more).
+bool ParseTimeLimitSetting(const std::string& text, std::int64_t* baseMs);
+
 std::int64_t OpenLimitMs(const CallLimits& limits, std::int64_t fileBytes);
 std::int64_t SaveLimitMs(const CallLimits& limits, std::int64_t fileBytes, std::int64_t slideCount);
 std::int64_t CloseLimitMs(const CallLimits& limits);

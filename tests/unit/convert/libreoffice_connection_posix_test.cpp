@@ -67,24 +67,6 @@ int FakeHelper(int argc, char** argv) {
 }
 ChildMode fakeHelperMode("fake-office-helper", FakeHelper);
 
-// Gone: no such process, or a zombie that nobody of ours will reap.
-bool ProcessGone(pid_t pid) {
-  if (kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pidText, name, state;
-  stat >> pidText >> name >> state;
-  return state == "Z";
-}
-
-// Waits for a process that is not our child to go, for as long as a slow machine may need.
-bool EventuallyGone(pid_t pid) {
-  for (int i = 0; i < 3000; ++i) {
-    if (ProcessGone(pid)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 class HelperConnectionTest : public ::testing::Test {
  protected:
   std::vector<std::string> Command(const std::string& script) {

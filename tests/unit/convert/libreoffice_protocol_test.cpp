@@ -83,6 +83,22 @@ TEST(OfficeProtocol, IntegersAreWholeDecimalNumbers) {
   }
 }
 
+TEST(OfficeProtocol, TheTimeLimitSettingIsAWholeNumberOfSeconds) {
+  const struct {
+    const char* text;
+    bool ok;
+    std::int64_t baseMs;
+  } cases[] = {{"90", true, 90000}, {"1", true, 1000},   {"86399", true, 86399000},
+               {"0", false, 0},     {"-5", false, 0},    {"+5", false, 0},
+               {"1.5", false, 0},   {"10s", false, 0},   {" 10", false, 0},
+               {"", false, 0},      {"86400", false, 0}, {"99999999999999999999", false, 0}};
+  for (const auto& c : cases) {
+    std::int64_t baseMs = -1;
+    EXPECT_EQ(c.ok, office::ParseTimeLimitSetting(c.text, &baseMs)) << c.text;
+    if (c.ok) EXPECT_EQ(c.baseMs, baseMs) << c.text;
+  }
+}
+
 TEST(OfficeProtocol, CallLimitsGrowWithTheDeck) {
   office::CallLimits limits;
   limits.baseMs = 1000;

@@ -370,3 +370,30 @@ TEST(EndsWithSeparatorByteTest, IgnoresTheSecondByteOfADoubleByteCharacter) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "util/temp_files_platform.h"
+
+namespace {
+
+TEST(DeadRunsTempFilesTest, OnlyFilesOfRunsThatAreGoneAreDeleted) {
+  ScratchDir scratch;
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const std::string deadFile = scratch.Join("zntv-" + std::to_string(dead) + "-1000-41-2.wmv");
+  const std::string liveFile = scratch.Join("zntv-" + std::to_string(getpid()) + "-1000-41-2.wmv");
+  const std::string otherFile = scratch.Join("zntvx-" + std::to_string(dead) + "-1.wmv");
+  for (const std::string& path : {deadFile, liveFile, otherFile}) WriteTextFile(path, "x");
+  DeleteDeadRunsTempFiles(scratch.path(), "zntv-");
+  EXPECT_EQ(kPathMissing, GetPathKind(deadFile.c_str()));
+  EXPECT_NE(kPathMissing, GetPathKind(liveFile.c_str()));
+  EXPECT_NE(kPathMissing, GetPathKind(otherFile.c_str()));
+}
+
+}  // namespace
+#endif

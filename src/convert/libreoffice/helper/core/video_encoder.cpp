@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "util/text_lines.h"
+
 namespace {
 
 // A concat-list path in single quotes: a quote inside is closed, escaped and reopened.
@@ -76,15 +78,7 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
 
 std::string EncoderFailureReason(const std::string& log) {
   if (log.find("No space left on device") != std::string::npos) return "no space left on the device";
-  std::string last;
-  std::size_t start = 0;
-  while (start < log.size()) {
-    std::size_t end = log.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = log.size();
-    if (end > start) last = log.substr(start, end - start);
-    start = end + 1;
-  }
-  return last;
+  return LastNonBlankLine(log);
 }
 
 std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond) {

@@ -1,0 +1,3 @@
+#include "transcode/interrupt.h"
+
+void CleanUpOnInterrupt(void (*)()) {}
