@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -347,7 +348,20 @@ bool RunWithOutputPipe(ChildOptions options, const std::function<void(const char
   return true;
 }
 
+namespace {
+
+std::atomic<int> g_interruptSignal{0};
+
+// A process that finishes its work while an interrupt is being handled (its child was stopped, so
+// its wait ended) must not end with its own exit code: the handler ends it.
+void WaitForTheInterruptHandler() {
+  while (g_interruptSignal.load() != 0) pause();
+}
+
+}  // namespace
+
 void StopOnInterrupt(std::function<void()> cleanup, std::int64_t graceMs) {
+  std::atexit(WaitForTheInterruptHandler);
   sigset_t set;
   sigemptyset(&set);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
@@ -357,6 +371,7 @@ void StopOnInterrupt(std::function<void()> cleanup, std::int64_t graceMs) {
     int sig = 0;
     while (sigwait(&set, &sig) != 0) {
     }
+    g_interruptSignal = sig;
     StopAllChildren(graceMs);
     if (cleanup) cleanup();
     _exit(128 + sig);

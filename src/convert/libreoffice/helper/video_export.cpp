@@ -103,11 +103,20 @@ class SlideVideoExport : public VideoExport {
   SlideVideoExport(std::unique_ptr<ScratchFolder> folder, std::unique_ptr<VideoEncoding> encoding)
       : folder_(std::move(folder)), encoding_(std::move(encoding)) {}
   ~SlideVideoExport() override { encoding_.reset(); }  // stops the encoder before its folder goes
-  int Status() override { return encoding_->Status(); }
+  int Status() override {
+    const int status = encoding_->Status();
+    // slidarex shows the helper's diagnostics under -debug only.
+    if (status == kVideoStatusFailed && !reported_) {
+      std::fprintf(stderr, "[DEBUG] The video export failed: %s\n", encoding_->FailureText().c_str());
+      reported_ = true;
+    }
+    return status;
+  }
 
  private:
   std::unique_ptr<ScratchFolder> folder_;
   std::unique_ptr<VideoEncoding> encoding_;
+  bool reported_ = false;
 };
 
 }  // namespace
