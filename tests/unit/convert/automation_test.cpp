@@ -9,6 +9,7 @@
 
 #include "unit/convert/fake_automation.h"
 #include "unit/test_support.h"
+#include "util/paths.h"
 
 namespace {
 
@@ -69,7 +70,11 @@ TEST(AutomationErrorTest, PosixSystemTextNamesTheCode) {
   EXPECT_EQ("HRESULT 0x00000001", SystemErrorText(1));
 }
 
-TEST(AutomationFactoryTest, NoApplicationIsRegisteredOnLinuxYet) {
+// The LibreOffice application needs its helper slidarex-office beside the program; the test program
+// has none beside it, so creation fails instead of starting something else.
+TEST(AutomationFactoryTest, WithoutTheHelperBesideTheProgramNoApplicationIsCreated) {
+  const std::string beside = TestBinaryPath().substr(0, TestBinaryPath().rfind('/') + 1) + "slidarex-office";
+  ASSERT_EQ(kPathMissing, GetPathKind(beside.c_str())) << beside;
   EXPECT_EQ(nullptr, CreatePresentationApplication("PowerPoint.Application"));
 }
 #endif
