@@ -189,15 +189,21 @@ void PrintProductInfo(const ArgTableEntry* table, const char* programName) {
   std::fflush(stdout);
 }
 
-int StartupAndParseCommandLine(ProgramOptions* options, int argc, char** argv) {
+namespace {
+
+// The command line as it was typed, each argument in double quotes, for the debug output.
+std::string EchoedCommandLine(int argc, char** argv) {
   std::string echo;
   for (int i = 0; i < argc; ++i) {
     echo += "\"";
     echo += argv[i];
     echo += "\" ";
   }
+  return echo;
+}
 
-  const char* self = argc > 0 ? argv[0] : "";
+// The program's own file name, as the help text shows it.
+std::string ProgramFileName(const char* self) {
   if (kPathSeparator == '/' && self[0] != '/' && std::strrchr(self, '/')) {
     // "./slidarex" or "bin/slidarex": the name is what follows the last separator.
     self = std::strrchr(self, '/') + 1;
@@ -205,9 +211,53 @@ int StartupAndParseCommandLine(ProgramOptions* options, int argc, char** argv) {
   char fname[kLongPathChars];
   char ext[kLongPathChars];
   SplitPath(self, nullptr, nullptr, fname, ext, sizeof fname);
-  std::string fullName = std::string(fname) + ext;
+  return std::string(fname) + ext;
+}
+
+// With no output named, the output is the input's name with ".wmv", beside it; 0 when too long.
+int DefaultOutputPath(ProgramOptions* options) {
+  // A folder typed with its trailing separator ("decks/") names its outputs like "decks" does.
+  char named[kMaxPathChars];
+  CopyString(named, options->inputPath, sizeof named);
+  std::size_t length = std::strlen(named);
+  while (length > 1 && (named[length - 1] == '\\' || named[length - 1] == '/') && named[length - 2] != ':' &&
+         GetPathKind(named) == kPathDirectory) {
+    named[--length] = '\0';
+  }
+  char drive[kMaxPathChars], dir[kMaxPathChars], name[kMaxPathChars];
+  SplitPath(named, drive, dir, name, nullptr, kMaxPathChars);
+  if (!MakePath(options->outputPath, drive, dir, name, ".wmv", kMaxPathChars)) {
+    PrintPathTooLong("output");
+    return 0;
+  }
+  return 1;
+}
+
+// Both paths made absolute; 0 when one grows too long.
+int MakePathsAbsolute(ProgramOptions* options) {
+  char* input = options->inputPath;
+  // A relative Linux path with a folder part ("decks/*.pptx") is made absolute even when it names
+  // nothing yet, since only an absolute path splits on '/'.
+  bool relativeWithFolder = kPathSeparator == '/' && std::strchr(input, '/');
+  if (*input && !std::strchr(input, ':') && (relativeWithFolder || GetPathKind(input) != kPathMissing) &&
+      !MakeAbsolute(input, sizeof options->inputPath)) {
+    PrintPathTooLong("input");
+    return 0;
+  }
+  char* output = options->outputPath;
+  if (*output && !std::strchr(output, ':') && !MakeAbsolute(output, sizeof options->outputPath)) {
+    PrintPathTooLong("output");
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int StartupAndParseCommandLine(ProgramOptions* options, int argc, char** argv) {
+  const std::string echo = EchoedCommandLine(argc, argv);
   char programName[kProgramNameChars];
-  std::snprintf(programName, sizeof programName, "%s", fullName.c_str());
+  std::snprintf(programName, sizeof programName, "%s", ProgramFileName(argc > 0 ? argv[0] : "").c_str());
 
   ArgTableEntry* table = InitArgTable(options);
   int count = argc;
@@ -228,36 +278,8 @@ int StartupAndParseCommandLine(ProgramOptions* options, int argc, char** argv) {
   if (count == 3) {
     if (RefuseLongPath("output", argv[2])) return 0;
     CopyString(options->outputPath, argv[2], sizeof options->outputPath);
-  } else {
-    // A folder typed with its trailing separator ("decks/") names its outputs like "decks" does.
-    char named[kMaxPathChars];
-    CopyString(named, options->inputPath, sizeof named);
-    std::size_t length = std::strlen(named);
-    while (length > 1 && (named[length - 1] == '\\' || named[length - 1] == '/') &&
-           named[length - 2] != ':' && GetPathKind(named) == kPathDirectory) {
-      named[--length] = '\0';
-    }
-    char drive[kMaxPathChars], dir[kMaxPathChars], name[kMaxPathChars];
-    SplitPath(named, drive, dir, name, nullptr, kMaxPathChars);
-    if (!MakePath(options->outputPath, drive, dir, name, ".wmv", kMaxPathChars)) {
-      PrintPathTooLong("output");
-      return 0;
-    }
-  }
-
-  char* input = options->inputPath;
-  // A relative Linux path with a folder part ("decks/*.pptx") is made absolute even when it names
-  // nothing yet, since only an absolute path splits on '/'.
-  bool relativeWithFolder = kPathSeparator == '/' && std::strchr(input, '/');
-  if (*input && !std::strchr(input, ':') && (relativeWithFolder || GetPathKind(input) != kPathMissing) &&
-      !MakeAbsolute(input, sizeof options->inputPath)) {
-    PrintPathTooLong("input");
+  } else if (!DefaultOutputPath(options)) {
     return 0;
   }
-  char* output = options->outputPath;
-  if (*output && !std::strchr(output, ':') && !MakeAbsolute(output, sizeof options->outputPath)) {
-    PrintPathTooLong("output");
-    return 0;
-  }
-  return 1;
+  return MakePathsAbsolute(options);
 }

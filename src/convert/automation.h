@@ -74,14 +74,14 @@ class PresentationDocuments {
 class PresentationApplication {
  public:
   virtual ~PresentationApplication() = default;
-  virtual std::string GetBuild() = 0;                                     // 2013
-  virtual std::string GetVersion() = 0;                                   // 2014
-  virtual std::string GetOperatingSystem() = 0;                           // 2015
-  virtual void PutVisible(int value) = 0;                                 // 2030, the conversion sets 1
-  virtual void PutDisplayAlerts(int value) = 0;                           // 2049, the conversion sets 0
-  virtual void PutWindowState(int value) = 0;                             // 2029, the conversion sets 2
-  virtual std::unique_ptr<PresentationDocuments> GetPresentations() = 0;  // 2001
-  virtual void Quit() = 0;                                                // 2021, the shutdown call
+  virtual std::string GetBuild() = 0;
+  virtual std::string GetVersion() = 0;
+  virtual std::string GetOperatingSystem() = 0;
+  virtual void PutVisible(int value) = 0;        // the conversion sets 1
+  virtual void PutDisplayAlerts(int value) = 0;  // the conversion sets 0
+  virtual void PutWindowState(int value) = 0;    // the conversion sets 2
+  virtual std::unique_ptr<PresentationDocuments> GetPresentations() = 0;
+  virtual void Quit() = 0;  // the shutdown call
 };
 
 // Creates the application object registered under `progId` ("PowerPoint.Application"). Any failure

@@ -277,10 +277,6 @@ std::unique_ptr<PresentationApplication> CreateSystemPresentationApplication(con
   return std::make_unique<ComApplication>(std::move(unknown), std::move(dispatch));
 }
 
-namespace {
-
-
-}  // namespace
 
 std::string SystemErrorText(long hresult) {
   std::string text = Win32ErrorText(static_cast<DWORD>(hresult));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class ScratchDir {
@@ -50,6 +51,16 @@ class ScopedEnv {
 };
 
 void SetEnv(const char* name, const char* value);  // null unsets
+
+// The running test's process number.
+long CurrentProcessNumber();
+
+// The value that follows `option` in an argument list, or "" when the option is absent.
+std::string OptionValue(const std::vector<std::string>& args, const std::string& option);
+
+// `text` cut into blocks of `linesPerBlock` lines, sorted: for output whose blocks come in the
+// system's order.
+std::vector<std::string> SortedLineBlocks(const std::string& text, int linesPerBlock);
 
 // The test binary doubles as the child program of process tests: started with
 // "--child-mode=<name> [args...]" it runs the mode registered under that name and exits with its

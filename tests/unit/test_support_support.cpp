@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +22,8 @@ ScratchDir::ScratchDir() {
   static int counter = 0;
   fs::path base = fs::temp_directory_path();
   for (;;) {
-    fs::path candidate = base / ("slidarex-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    fs::path candidate =
+        base / ("slidarex-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
     std::error_code error;
     if (fs::create_directory(candidate, error)) {
       path_ = candidate.string();
@@ -110,3 +112,26 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
 }
 
 ScopedEnv::~ScopedEnv() { SetEnv(name_.c_str(), hadValue_ ? previous_.c_str() : nullptr); }
+
+long CurrentProcessNumber() { return long(getpid()); }
+
+std::string OptionValue(const std::vector<std::string>& args, const std::string& option) {
+  auto found = std::find(args.begin(), args.end(), option);
+  return found == args.end() || found + 1 == args.end() ? "" : *(found + 1);
+}
+
+std::vector<std::string> SortedLineBlocks(const std::string& text, int linesPerBlock) {
+  std::vector<std::string> blocks;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    for (int line = 0; line < linesPerBlock && end != std::string::npos; ++line) {
+      end = text.find('\n', end);
+      if (end != std::string::npos) ++end;
+    }
+    blocks.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    start = end == std::string::npos ? text.size() : end;
+  }
+  std::sort(blocks.begin(), blocks.end());
+  return blocks;
+}

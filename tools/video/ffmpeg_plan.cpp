@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "transcode/ffmpeg_probe.h"
 #include "util/path_text.h"
 #include "util/text_lines.h"
 
@@ -85,32 +86,14 @@ std::vector<std::string> FfmpegArguments(const std::string& input, const std::st
   return args;
 }
 
-std::string FfprobeBeside(const std::string& ffmpeg) {
-  const std::size_t nameStart = FileNameStart(ffmpeg);
-  return ffmpeg.substr(0, nameStart) + "ffprobe" + LowerExtension(ffmpeg);
-}
-
-std::vector<std::string> DurationProbeArguments(const std::string& file) {
-  return {
-      "-v",          "error", "-show_entries", "format=duration", "-of", "default=noprint_wrappers=1:nokey=1",
-      "file:" + file};
-}
-
-double ParseProbedDuration(const std::string& text) {
-  const char* start = text.c_str();
-  while (*start == ' ' || *start == '\r' || *start == '\n') ++start;
-  char* end = nullptr;
-  const double seconds = std::strtod(start, &end);
-  return end == start || seconds < 0 ? -1.0 : seconds;
-}
-
 bool IsWholeResult(double expected, double made) {
   if (expected < 0) return true;
   return made >= expected - std::max(0.5, expected * 0.01);
 }
 
 std::string FailureReason(const std::string& messages, const std::string& output, int exitCode) {
-  if (messages.find("No space left on device") != std::string::npos) return "no space left on the device";
+  const std::string space = NoSpaceReason(messages);
+  if (!space.empty()) return space;
   if (messages.find("Unable to find a suitable output format") != std::string::npos ||
       messages.find("Unable to choose an output format") != std::string::npos) {
     const std::string extension = LowerExtension(output);

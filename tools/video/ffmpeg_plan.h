@@ -11,15 +11,6 @@
 // as "file:" URLs, so no name is taken for an option, a protocol or standard input.
 std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output);
 
-// ffprobe beside `ffmpeg` (the same folder, the same program-file suffix).
-std::string FfprobeBeside(const std::string& ffmpeg);
-
-// The ffprobe arguments, program name excluded, that print the duration of `file` in seconds.
-std::vector<std::string> DurationProbeArguments(const std::string& file);
-
-// The duration that ffprobe printed, in seconds; a negative number when it printed none.
-double ParseProbedDuration(const std::string& text);
-
 // Whether a result of `made` seconds is the whole of an input of `expected` seconds: it may fall
 // short by half a second, or by 1% of a long input. An input of unknown length (expected < 0) can
 // only be trusted to ffmpeg's exit code.

@@ -10,6 +10,7 @@
 
 #include "ffmpeg_plan.h"
 #include "run_ffmpeg.h"
+#include "transcode/ffmpeg_probe.h"
 #include "transcode/interrupt.h"
 #include "util/path_text.h"
 #include "util/paths.h"

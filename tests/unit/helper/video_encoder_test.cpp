@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "unit/test_support.h"
+
 namespace {
 
 TEST(VideoFrameSizeForTest, Is720LinesHighInThePagesProportions) {
@@ -63,10 +65,7 @@ TEST(ConcatListTextTest, ListsShownSlidesAndRepeatsTheLast) {
 TEST(EncoderArgumentsTest, WritesWmvInAsfWithSilenceAtThirtyFrames) {
   const std::vector<std::string> args =
       EncoderArguments("ffmpeg", "/w/list.txt", "/w/out -y.part", {960, 720}, 134);
-  auto after = [&args](const std::string& option) {
-    auto found = std::find(args.begin(), args.end(), option);
-    return found == args.end() || found + 1 == args.end() ? std::string("<none>") : *(found + 1);
-  };
+  auto after = [&args](const std::string& option) { return OptionValue(args, option); };
   EXPECT_EQ("ffmpeg", args.front());
   EXPECT_EQ("/w/out -y.part", args.back());  // the output is one argument, last
   EXPECT_EQ("asf", args[args.size() - 2]);

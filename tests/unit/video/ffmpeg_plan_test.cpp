@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "unit/test_support.h"
 
-// The value that follows `option` in `args`, or "" when the option is absent.
-std::string OptionValue(const std::vector<std::string>& args, const std::string& option) {
-  auto found = std::find(args.begin(), args.end(), option);
-  return found == args.end() || found + 1 == args.end() ? "" : *(found + 1);
-}
+namespace {
 
 TEST(FfmpegArgumentsTest, ContainerAndCodecsFollowTheOutputExtension) {
   struct Case {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "transcode/ffmpeg_probe.h"
 #include "util/text_lines.h"
 
 namespace {
@@ -77,8 +78,8 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
 }
 
 std::string EncoderFailureReason(const std::string& log) {
-  if (log.find("No space left on device") != std::string::npos) return "no space left on the device";
-  return LastNonBlankLine(log);
+  const std::string space = NoSpaceReason(log);
+  return space.empty() ? LastNonBlankLine(log) : space;
 }
 
 std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond) {

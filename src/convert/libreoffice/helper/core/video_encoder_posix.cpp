@@ -14,6 +14,7 @@
 #include "convert/libreoffice/helper/core/publish_file.h"
 #include "convert/libreoffice/helper/core/video_encoder.h"
 #include "transcode/child_process_posix.h"
+#include "transcode/ffmpeg_probe.h"
 #include "util/path_text.h"
 #include "util/posix_support.h"
 
@@ -30,17 +31,11 @@ std::string ReadWhole(const std::string& path) {
 
 // The length of a finished video in seconds, from ffprobe beside ffmpeg; negative when unknown.
 double ProbedSeconds(const std::string& ffmpeg, const std::string& file) {
-  const std::string ffprobe = FindProgramOnPath(ffmpeg.substr(0, FileNameStart(ffmpeg)) + "ffprobe");
+  const std::string ffprobe = FindProgramOnPath(FfprobeBeside(ffmpeg));
   if (ffprobe.empty() || access(ffprobe.c_str(), X_OK) != 0) return -1;
   ChildOptions options;
-  options.arguments = {ffprobe,
-                       "-v",
-                       "error",
-                       "-show_entries",
-                       "format=duration",
-                       "-of",
-                       "default=noprint_wrappers=1:nokey=1",
-                       "file:" + file};
+  options.arguments = DurationProbeArguments(file);
+  options.arguments.insert(options.arguments.begin(), ffprobe);
   options.deathSignal = SIGKILL;
   std::string output, error;
   ChildProcess child;
@@ -48,9 +43,7 @@ double ProbedSeconds(const std::string& ffmpeg, const std::string& file) {
           options, [&output](const char* chunk, std::size_t n) { output.append(chunk, n); }, child, &error) ||
       !child.ExitedWith(0))
     return -1;
-  char* end = nullptr;
-  const double seconds = std::strtod(output.c_str(), &end);
-  return end == output.c_str() ? -1 : seconds;
+  return ParseProbedDuration(output);
 }
 
 class PosixVideoEncoding : public VideoEncoding {
