@@ -43,3 +43,46 @@ soffice_convert() {
 
 # pdf_pages <file>: the page count, or nothing.
 pdf_pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ {print $2}'; }
+
+# write_motion_fodp <file>: a 16:9 deck that moves. Slides 1 to 4 fill the page with one colour each
+# (red, blue, green, yellow) and advance after 2 s: 1 -> 2 fades over 1 s, 2 -> 3 pushes in from the
+# right over 1 s, 3 -> 4 cuts. Slide 5 (4 s) brings in three bullets of one text box, one per click.
+write_motion_fodp() {
+  local file=$1 i colour
+  local colours=(ff0000 0000ff 00c000 ffff00)
+  {
+    cat <<'HEAD'
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:smil="urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0" xmlns:anim="urn:oasis:names:tc:opendocument:xmlns:animation:1.0" xmlns:xml="http://www.w3.org/XML/1998/namespace" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:automatic-styles>
+  <style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout>
+  <style:style style:name="cut" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT2S"/></style:style>
+  <style:style style:name="fade" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT2S" smil:type="fade" smil:subtype="crossfade" smil:dur="1s" presentation:transition-speed="fast"/></style:style>
+  <style:style style:name="push" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT2S" smil:type="pushWipe" smil:subtype="fromRight" smil:dur="1s" presentation:transition-speed="fast"/></style:style>
+  <style:style style:name="builds" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT4S"/></style:style>
+HEAD
+    for i in 0 1 2 3; do
+      printf '  <style:style style:name="fill%d" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#%s" draw:stroke="none"/></style:style>\n' "$i" "${colours[$i]}"
+    done
+    cat <<'MID'
+  <style:style style:name="big" style:family="paragraph"><style:text-properties fo:font-size="40pt" fo:color="#000000"/></style:style>
+ </office:automatic-styles>
+ <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+ <office:body><office:presentation>
+MID
+    local pages=(cut fade push cut)
+    for i in 0 1 2 3; do
+      printf '  <draw:page draw:name="p%d" draw:style-name="%s" draw:master-page-name="Default"><draw:rect draw:style-name="fill%d" svg:x="0cm" svg:y="0cm" svg:width="28cm" svg:height="15.75cm"/></draw:page>\n' \
+        "$((i + 1))" "${pages[$i]}" "$i"
+    done
+    printf '  <draw:page draw:name="p5" draw:style-name="builds" draw:master-page-name="Default"><draw:frame draw:id="box" svg:x="2cm" svg:y="1cm" svg:width="24cm" svg:height="13cm"><draw:text-box>'
+    for i in 1 2 3; do printf '<text:p text:style-name="big" xml:id="b%d">Bullet %d</text:p>' "$i" "$i"; done
+    printf '</draw:text-box></draw:frame>\n'
+    printf '   <anim:par presentation:node-type="timing-root"><anim:seq presentation:node-type="main-sequence">\n'
+    for i in 1 2 3; do
+      printf '    <anim:par smil:begin="next"><anim:par smil:begin="0s"><anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="on-click" presentation:preset-class="entrance" presentation:preset-id="ooo-entrance-appear"><anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="b%d" smil:attributeName="visibility" smil:to="visible"/></anim:par></anim:par></anim:par>\n' "$i"
+    done
+    printf '   </anim:seq></anim:par>\n  </draw:page>\n'
+    printf ' </office:presentation></office:body>\n</office:document>\n'
+  } >"$file"
+}

@@ -213,10 +213,5 @@ TEST(ParseXmlDurationTest, AcceptsDurationsAndRefusesTheRest) {
   }
 }
 
-TEST(VideoSlideDurationsTest, HiddenSlidesVanishAndUntimedOnesTakeTheDefault) {
-  const std::vector<SlideTiming> timings = {{false, -1}, {false, 1.5}, {true, 3}, {false, 0}, {true, -1}};
-  EXPECT_EQ((std::vector<double>{5, 1.5, 0, 0, 0}), VideoSlideDurations(timings, 5));
-  EXPECT_EQ((std::vector<double>{2, 1.5, 0, 0, 0}), VideoSlideDurations(timings, 2));
-}
 
 }  // namespace

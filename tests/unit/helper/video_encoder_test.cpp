@@ -32,51 +32,32 @@ TEST(VideoFrameSizeForTest, Is720LinesHighInThePagesProportions) {
   }
 }
 
-TEST(SlideFrameCountsTest, RoundsWithoutAccumulatingErrors) {
-  const struct {
-    std::vector<double> seconds;
-    std::vector<std::int64_t> frames;
-  } cases[] = {
-      {{5, 5}, {150, 150}},
-      {{1.5, 2.2, 0.7}, {45, 66, 21}},
-      {{0.01, 0.01, 0.01, 0.01}, {0, 1, 0, 0}},  // each starts at the nearest frame
-      {{0, 2, -3, 1}, {0, 60, 0, 30}},           // a hidden or negative slide gets no frame
-      {{}, {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.frames, SlideFrameCounts(c.seconds, 30));
-
-  // Many odd durations: the total stays within half a frame of the sum.
-  std::vector<double> seconds(500, 1.0 / 7);
-  const std::vector<std::int64_t> frames = SlideFrameCounts(seconds, 30);
-  const std::int64_t total = std::accumulate(frames.begin(), frames.end(), std::int64_t{0});
-  EXPECT_NEAR(500.0 / 7 * 30, static_cast<double>(total), 0.5);
-}
-
-TEST(ConcatListTextTest, ListsShownSlidesAndRepeatsTheLast) {
-  EXPECT_EQ(
-      "ffconcat version 1.0\n"
-      "file 'a.png'\nduration 1.500000\n"
-      "file 'it'\\''s.png'\nduration 0.033333\n"
-      "file 'it'\\''s.png'\n",
-      ConcatListText({"a.png", "hidden.png", "it's.png", "zero.png"}, {45, 0, 1, 0}, 30));
-  EXPECT_EQ("ffconcat version 1.0\n", ConcatListText({"a.png"}, {0}, 30));
-}
-
-TEST(EncoderArgumentsTest, WritesWmvInAsfWithSilenceAtThirtyFrames) {
+TEST(EncoderArgumentsTest, WritesWmvInAsfWithSilenceFromTheScripts) {
   const std::vector<std::string> args =
-      EncoderArguments("ffmpeg", "/w/list.txt", "/w/out -y.part", {960, 720}, 134);
-  auto after = [&args](const std::string& option) { return OptionValue(args, option); };
+      EncoderArguments("ffmpeg", "/w/pictures.txt", "/w/graph.txt", "/w/out -y.part", 134);
   EXPECT_EQ("ffmpeg", args.front());
   EXPECT_EQ("/w/out -y.part", args.back());  // the output is one argument, last
   EXPECT_EQ("asf", args[args.size() - 2]);
-  EXPECT_EQ("wmv2", after("-c:v"));
-  EXPECT_EQ("wmav2", after("-c:a"));
-  EXPECT_EQ("30", after("-r"));
-  EXPECT_EQ("134", after("-frames:v"));
-  EXPECT_EQ("4.466667", after("-t"));
-  EXPECT_EQ("scale=960:720,setsar=1,format=yuv420p,fps=30", after("-vf"));
+  EXPECT_EQ("wmv2", OptionValue(args, "-c:v"));
+  EXPECT_EQ("wmav2", OptionValue(args, "-c:a"));
+  EXPECT_EQ("4.466667", OptionValue(args, "-t"));  // the silent track is as long as the pictures
+  EXPECT_EQ("/w/graph.txt", OptionValue(args, "-filter_complex_script"));
+  EXPECT_EQ("passthrough", OptionValue(args, "-fps_mode"));
   EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "-nostdin"));
-  EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "/w/list.txt"));
+  EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "/w/pictures.txt"));
+}
+
+// The list names one picture per use, in the order the graph takes them; quotes in names are escaped.
+TEST(EncoderScriptsTest, ListsEachUseOfAPictureInOrder) {
+  VideoTimeline timeline;
+  timeline.pictures.resize(2);
+  timeline.items = {{false, 0, 0, "", 30}, {true, 0, 1, "fade", 15}, {false, 0, 1, "", 30}};
+  const EncoderScripts scripts = EncoderScriptsFor(timeline, {"a.png", "it's.png"}, {64, 36}, 30);
+  EXPECT_EQ("ffconcat version 1.0\nfile 'a.png'\nfile 'a.png'\nfile 'it'\\''s.png'\nfile 'it'\\''s.png'\n",
+            scripts.list);
+  EXPECT_NE(std::string::npos, scripts.filter.find("segment=frames=1|2|3[u0][u1][u2][u3]"));
+  EXPECT_NE(std::string::npos, scripts.filter.find("xfade=transition=fade:duration=0.500000:offset=0[s1]"));
+  EXPECT_NE(std::string::npos, scripts.filter.find("[s0][s1][s2]concat=n=3:v=1:a=0[v]"));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "convert/libreoffice/helper/core/video_encoder.h"
 #include "helper_error.h"
 #include "office_instance.h"
+#include "slide_motion.h"
 #include "uno_text.h"
 
 using namespace css;
@@ -119,60 +120,98 @@ class SlideVideoExport : public VideoExport {
   bool reported_ = false;
 };
 
+std::vector<uno::Reference<beans::XPropertySet>> DeckPages(const uno::Reference<lang::XComponent>& document) {
+  uno::Reference<drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
+  uno::Reference<drawing::XDrawPages> pages = supplier->getDrawPages();
+  std::vector<uno::Reference<beans::XPropertySet>> result;
+  for (sal_Int32 i = 0; i < pages->getCount(); ++i)
+    result.emplace_back(pages->getByIndex(i), uno::UNO_QUERY_THROW);
+  return result;
+}
+
+// Each page's advance time and visibility, transition and build effects. The deck's own timings are
+// used where its package has them (LibreOffice keeps whole seconds only), else LibreOffice's.
+std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
+                                        const std::vector<uno::Reference<beans::XPropertySet>>& pages) {
+  std::vector<SlideTiming> timings = DeckTimings(job.context, job.deckPath);
+  if (timings.size() != pages.size()) timings.clear();
+  std::vector<SlideMotion> motions;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    std::vector<std::string> notes;
+    SlideMotion motion = ReadSlideMotion(pages[i], &notes);
+    for (const std::string& note : notes) {
+      std::fprintf(stderr, "[DEBUG] Slide %zu of \"%s\": %s.\n", i + 1, job.deckPath.c_str(), note.c_str());
+    }
+    if (!motion.plan.transition.empty() || !motion.plan.effects.empty()) {
+      std::fprintf(stderr, "[DEBUG] Slide %zu: transition %s (%.2f s), %d click steps, %zu effects on %d targets.\n",
+                   i + 1, motion.plan.transition.empty() ? "none" : motion.plan.transition.c_str(),
+                   motion.plan.transitionSeconds, motion.plan.clickSteps, motion.plan.effects.size(),
+                   motion.plan.targets);
+    }
+    const SlideTiming office = OfficeTiming(pages[i]);
+    const SlideTiming& timing = timings.empty() ? office : timings[i];
+    motion.plan.hidden = timing.hidden || office.hidden;
+    motion.plan.advanceSeconds = timing.advanceSeconds;
+    motions.push_back(std::move(motion));
+  }
+  return motions;
+}
+
+// One picture of each state of the timeline, named "picture-<n>.png" in `folder`.
+std::vector<std::string> RenderPictures(const uno::Reference<uno::XComponentContext>& context,
+                                        const std::vector<uno::Reference<beans::XPropertySet>>& pages,
+                                        const std::vector<SlideMotion>& motions,
+                                        const VideoTimeline& timeline, const ScratchFolder& folder,
+                                        VideoFrameSize size) {
+  std::vector<std::string> names;
+  for (const TimelinePicture& picture : timeline.pictures) {
+    names.push_back("picture-" + std::to_string(names.size() + 1) + ".png");
+    const std::size_t slide = static_cast<std::size_t>(picture.slide);
+    BuildState state(motions[slide].targets, picture.shown);
+    uno::Reference<lang::XComponent> page(pages[slide], uno::UNO_QUERY_THROW);
+    RenderPage(context, page, folder.Join(names.back()), size);
+  }
+  return names;
+}
+
 }  // namespace
 
 std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   const std::string prefix = "Cannot save \"" + job.outputPath + "\": ";
-  uno::Reference<drawing::XDrawPagesSupplier> supplier(job.document, uno::UNO_QUERY_THROW);
-  uno::Reference<drawing::XDrawPages> pages = supplier->getDrawPages();
-  const sal_Int32 count = pages->getCount();
-  std::vector<uno::Reference<beans::XPropertySet>> pageProperties;
-  for (sal_Int32 i = 0; i < count; ++i) {
-    pageProperties.emplace_back(pages->getByIndex(i), uno::UNO_QUERY_THROW);
-  }
-  if (pageProperties.empty()) throw HelperError(prefix + "the presentation has no slides.");
+  const std::vector<uno::Reference<beans::XPropertySet>> pages = DeckPages(job.document);
+  if (pages.empty()) throw HelperError(prefix + "the presentation has no slides.");
 
-  std::vector<SlideTiming> timings = DeckTimings(job.context, job.deckPath);
-  if (timings.size() != pageProperties.size()) timings.clear();
-  for (std::size_t i = 0; i < pageProperties.size(); ++i) {
-    const SlideTiming office = OfficeTiming(pageProperties[i]);
-    if (timings.size() < pageProperties.size()) {
-      timings.push_back(office);
-    } else {
-      timings[i].hidden = timings[i].hidden || office.hidden;
-    }
-  }
-  const std::vector<std::int64_t> frames =
-      SlideFrameCounts(VideoSlideDurations(timings, kDefaultSlideSeconds), kVideoFramesPerSecond);
-  std::int64_t totalFrames = 0;
-  for (std::int64_t f : frames) totalFrames += f;
-  if (totalFrames == 0) throw HelperError(prefix + "no slide of the presentation is shown for any time.");
+  std::vector<SlideMotion> motions = ReadDeckMotion(job, pages);
+  std::vector<SlidePlan> plans;
+  for (const SlideMotion& motion : motions) plans.push_back(motion.plan);
+  const VideoTimeline timeline = PlanVideoTimeline(plans, kDefaultSlideSeconds, kVideoFramesPerSecond);
+  if (timeline.totalFrames == 0)
+    throw HelperError(prefix + "no slide of the presentation is shown for any time.");
 
-  const VideoFrameSize size = VideoFrameSizeFor(PageProperty<sal_Int32>(pageProperties[0], "Width", 0),
-                                                PageProperty<sal_Int32>(pageProperties[0], "Height", 0));
+  const VideoFrameSize size = VideoFrameSizeFor(PageProperty<sal_Int32>(pages[0], "Width", 0),
+                                                PageProperty<sal_Int32>(pages[0], "Height", 0));
   auto folder = std::make_unique<ScratchFolder>(job.scratchDir, "video-");
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < pageProperties.size(); ++i) {
-    names.push_back("slide-" + std::to_string(i + 1) + ".png");
-    if (frames[i] == 0) continue;
-    uno::Reference<lang::XComponent> page(pageProperties[i], uno::UNO_QUERY_THROW);
-    RenderPage(job.context, page, folder->Join(names.back()), size);
+  const std::vector<std::string> names = RenderPictures(job.context, pages, motions, timeline, *folder, size);
+  const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, kVideoFramesPerSecond);
+  const std::string listPath = folder->Join("pictures.txt");
+  const std::string filterPath = folder->Join("graph.txt");
+  for (const auto& [path, text] :
+       {std::make_pair(listPath, scripts.list), std::make_pair(filterPath, scripts.filter)}) {
+    std::ofstream out(path);
+    out << text;
+    out.close();
+    if (!out) throw HelperError(prefix + SystemCallError("write(\"" + path + "\")") + ".");
   }
-  const std::string listPath = folder->Join("slides.txt");
-  std::ofstream list(listPath);
-  list << ConcatListText(names, frames, kVideoFramesPerSecond);
-  list.close();
-  if (!list) throw HelperError(prefix + SystemCallError("write(\"" + listPath + "\")") + ".");
 
   VideoEncoding::Job encode;
   encode.partPath = folder->Join("video.part");
   encode.outputPath = job.outputPath;
   encode.logPath = folder->Join("encoder.log");
-  encode.arguments = EncoderArguments("ffmpeg", listPath, encode.partPath, size, totalFrames);
-  encode.timeLimit = EncodeTimeLimit(totalFrames, kVideoFramesPerSecond);
+  encode.arguments = EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames);
+  encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, kVideoFramesPerSecond);
   // A video that falls short by more than a frame per slide was cut off (a full disk, a killed encoder).
-  encode.expectedSeconds = double(totalFrames) / kVideoFramesPerSecond;
-  encode.toleranceSeconds = double(pageProperties.size() + 1) / kVideoFramesPerSecond;
+  encode.expectedSeconds = double(timeline.totalFrames) / kVideoFramesPerSecond;
+  encode.toleranceSeconds = double(timeline.shownSlides + 1) / kVideoFramesPerSecond;
   std::string error;
   std::unique_ptr<VideoEncoding> encoding = VideoEncoding::Start(encode, &error);
   if (!encoding) throw HelperError(prefix + error + ".");

@@ -419,15 +419,3 @@ std::vector<SlideTiming> ReadOdpSlideTimings(const PackagePartReader& readPart) 
   if (!readPart("content.xml", &content)) return {};
   return OdpSlideTimings(content);
 }
-
-std::vector<double> VideoSlideDurations(const std::vector<SlideTiming>& timings, double defaultSeconds) {
-  std::vector<double> durations;
-  for (const SlideTiming& timing : timings) {
-    if (timing.hidden) {
-      durations.push_back(0);
-    } else {
-      durations.push_back(timing.advanceSeconds >= 0 ? timing.advanceSeconds : defaultSeconds);
-    }
-  }
-  return durations;
-}

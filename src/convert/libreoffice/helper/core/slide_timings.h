@@ -36,7 +36,3 @@ std::vector<SlideTiming> OdpSlideTimings(const std::string& contentXml);
 
 // An XML Schema duration ("PT2.25S", "PT00H01M05S", "P1DT2H") in seconds; false for anything else.
 bool ParseXmlDuration(const std::string& text, double* seconds);
-
-// How long each slide shows in the video, one entry per slide in show order: 0 for a hidden slide
-// (it is left out), the deck's own advance time where it has one, `defaultSeconds` otherwise.
-std::vector<double> VideoSlideDurations(const std::vector<SlideTiming>& timings, double defaultSeconds);

@@ -31,50 +31,72 @@ VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight) {
   return {2 * static_cast<int>(std::lround(width / 2)), kVideoLines};
 }
 
-std::vector<std::int64_t> SlideFrameCounts(const std::vector<double>& seconds, int framesPerSecond) {
-  std::vector<std::int64_t> frames;
-  double elapsed = 0;
-  std::int64_t startFrame = 0;
-  for (double s : seconds) {
-    elapsed += s > 0 ? s : 0;
-    const std::int64_t endFrame = std::llround(elapsed * framesPerSecond);
-    frames.push_back(endFrame - startFrame);
-    startFrame = endFrame;
+EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
+                                 VideoFrameSize size, int framesPerSecond) {
+  EncoderScripts scripts;
+  scripts.list = "ffconcat version 1.0\n";
+  std::string chains;
+  std::string joined;
+  int uses = 0;
+  // Each use of a picture is one frame of the concat input, split off into a stream of its own.
+  auto use = [&](int picture) {
+    scripts.list += "file " + QuoteListPath(pictureNames[static_cast<std::size_t>(picture)]) + "\n";
+    return "[u" + std::to_string(uses++) + "]";
+  };
+  // Time base 1/(2 fps): a still's second frame can then stand at half its length, which is where
+  // the concat filter needs it to hold the still for its whole length.
+  const std::string timeBase = "settb=1/" + std::to_string(2 * framesPerSecond);
+  for (std::size_t i = 0; i < timeline.items.size(); ++i) {
+    const TimelineItem& item = timeline.items[i];
+    const std::string out = "[s" + std::to_string(i) + "]";
+    const std::string n = std::to_string(item.frames);
+    if (item.join) {
+      const std::string from = use(item.from), to = use(item.picture);
+      // A join's pictures are held for its frames, one frame per frame time, and cross over.
+      const std::string hold =
+          timeBase + ",loop=loop=" + std::to_string(item.frames - 1) + ":size=1,setpts=N*2";
+      const std::string a = "[j" + std::to_string(i) + "a]", b = "[j" + std::to_string(i) + "b]";
+      chains += from + hold + a + ";\n" + to + hold + b + ";\n" + a + b +
+                "xfade=transition=" + item.transition +
+                ":duration=" + FrameSeconds(item.frames, framesPerSecond) + ":offset=0" + out + ";\n";
+    } else if (i + 1 < timeline.items.size()) {
+      chains += use(item.picture) + timeBase + ",loop=loop=1:size=1,setpts=N*" + n + out + ";\n";
+    } else {
+      // The last still closes the video with a frame that ends exactly at its end.
+      chains += use(item.picture) + timeBase + ",loop=loop=1:size=1,setpts=N*" +
+                std::to_string(2 * item.frames - 1) + out + ";\n";
+    }
+    joined += out;
   }
-  return frames;
-}
-
-std::string ConcatListText(const std::vector<std::string>& imageNames,
-                           const std::vector<std::int64_t>& frames, int framesPerSecond) {
-  std::string text = "ffconcat version 1.0\n";
-  std::string last;
-  for (std::size_t i = 0; i < imageNames.size() && i < frames.size(); ++i) {
-    if (frames[i] <= 0) continue;
-    last = QuoteListPath(imageNames[i]);
-    text += "file " + last + "\nduration " + FrameSeconds(frames[i], framesPerSecond) + "\n";
+  std::string head = "[0:v]scale=" + std::to_string(size.width) + ":" + std::to_string(size.height) +
+                     ",setsar=1,format=yuv420p";
+  if (uses > 1) {
+    head += ",segment=frames=";
+    for (int u = 1; u < uses; ++u) head += (u > 1 ? "|" : "") + std::to_string(u);
+    for (int u = 0; u < uses; ++u) head += "[u" + std::to_string(u) + "]";
+  } else {
+    head += "[u0]";
   }
-  // The concat reader ignores the duration of the last entry; naming the image once more makes the
-  // last slide last its full time (the encode stops at the total frame count).
-  if (!last.empty()) text += "file " + last + "\n";
-  return text;
+  scripts.filter =
+      head + ";\n" + chains + joined + "concat=n=" + std::to_string(timeline.items.size()) + ":v=1:a=0[v]\n";
+  return scripts;
 }
 
 std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
-                                          const std::string& outputPath, VideoFrameSize size,
+                                          const std::string& filterPath, const std::string& outputPath,
                                           std::int64_t totalFrames) {
-  const std::string fps = std::to_string(kVideoFramesPerSecond);
-  // Each picture is scaled and converted once; the frame rate then repeats the converted frames.
-  const std::string filter = "scale=" + std::to_string(size.width) + ":" + std::to_string(size.height) +
-                             ",setsar=1,format=yuv420p,fps=" + fps;
-  return {ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error",
-          // the slides, then silence for the audio track
-          "-f", "concat", "-i", listPath, "-f", "lavfi", "-i",
-          "anullsrc=channel_layout=stereo:sample_rate=44100", "-map", "0:v", "-map", "1:a", "-vf", filter,
-          "-r", fps,
-          // a still picture compresses to almost nothing between key frames
-          "-c:v", "wmv2", "-q:v", "3", "-g", std::to_string(10 * kVideoFramesPerSecond), "-c:a", "wmav2",
-          "-b:a", "64k", "-frames:v", std::to_string(totalFrames), "-t",
-          FrameSeconds(totalFrames, kVideoFramesPerSecond), "-f", "asf", outputPath};
+  // -xerror: a picture that cannot be decoded ends the run at once (the graph would wait for it forever)
+  return {ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-xerror",
+          // the pictures, then silence for the audio track
+          "-f", "concat", "-i", listPath, "-f", "lavfi", "-t",
+          FrameSeconds(totalFrames, kVideoFramesPerSecond), "-i",
+          "anullsrc=channel_layout=stereo:sample_rate=44100", "-filter_complex_script", filterPath, "-map",
+          "[v]", "-map", "1:a",
+          // every frame where the graph puts it: a still is a frame, not a frame per frame time
+          "-fps_mode", "passthrough", "-enc_time_base", "1/" + std::to_string(2 * kVideoFramesPerSecond),
+          // the audio encoder's lead-in would otherwise push the first picture late by a frame
+          "-avoid_negative_ts", "disabled", "-c:v", "wmv2", "-q:v", "3", "-g",
+          std::to_string(kVideoFramesPerSecond), "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", outputPath};
 }
 
 std::string EncoderFailureReason(const std::string& log) {

@@ -1,5 +1,5 @@
-// The encoding half of the video export: rendered slide images and their durations become a WMV
-// (Windows Media Video in ASF, with a silent stereo track) through ffmpeg. The encode runs in the
+// The encoding half of the video export: the rendered pictures of a timeline become a WMV (Windows
+// Media Video in ASF, with a silent stereo track) through one ffmpeg run. The encode runs in the
 // background; its status answers the way the presentation application's CreateVideoStatus does.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "convert/libreoffice/helper/core/video_timeline.h"
 
 constexpr int kVideoLines = 720;
 constexpr int kVideoFramesPerSecond = 30;
@@ -26,18 +28,24 @@ struct VideoFrameSize {
 // the codec needs it; 1280x720 for a page without a usable size.
 VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight);
 
-// Frames per slide. Each slide starts at the frame nearest to the sum of the durations before it, so
-// that rounding never accumulates: the whole video is as long as the sum, to the nearest frame.
-std::vector<std::int64_t> SlideFrameCounts(const std::vector<double>& seconds, int framesPerSecond);
+// What one ffmpeg run needs to encode a timeline: the concat list of pictures, one entry for each
+// use of a picture in order (a still uses its picture once, a join both of its pictures), and the
+// filter graph that shows each still for its frames, plays each join with xfade and joins everything
+// into one stream. A still is only two frames (held until the next one), so a static stretch costs
+// almost nothing to encode; only joins produce a frame per frame time.
+struct EncoderScripts {
+  std::string list;
+  std::string filter;
+};
 
-// ffmpeg's concat list: each image with a frame count above 0, for that many frames. `imageNames`
-// are relative to the list's own folder.
-std::string ConcatListText(const std::vector<std::string>& imageNames,
-                           const std::vector<std::int64_t>& frames, int framesPerSecond);
+// `pictureNames[i]` is the file of picture i, relative to the list's own folder.
+EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
+                                 VideoFrameSize size, int framesPerSecond);
 
-// The argument vector (program first) that encodes the concat list at `listPath` to `outputPath`.
+// The argument vector (program first) that encodes with the scripts at `listPath` and `filterPath`
+// to `outputPath`, with a silent track of `totalFrames`' length.
 std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
-                                          const std::string& outputPath, VideoFrameSize size,
+                                          const std::string& filterPath, const std::string& outputPath,
                                           std::int64_t totalFrames);
 
 // One background encode. `partPath` is where ffmpeg writes; only a complete file is moved to

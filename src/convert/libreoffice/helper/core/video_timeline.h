@@ -1,0 +1,76 @@
+// The plan of a deck's video: what the slide show would play unattended, as plain data. Each shown
+// slide contributes its build states (one picture each) and the joins between them; a join is a cut
+// or a cross-over of some kind (a slide transition, a fading build step) that lasts a number of frames.
+//
+// The timing rule, in seconds, turned into frames only at the end (each boundary at the frame nearest
+// to its time, so that rounding never accumulates):
+// - Between two shown slides the incoming slide's transition plays for its own duration. The first
+//   shown slide's transition does not play (there is nothing to come from).
+// - After its transition a slide stays for its own advance time, or the default time where it has none.
+//   With n click steps that time falls in n + 1 equal shares: before the first click, then after each
+//   click. A share lasts at least as long as the effects of its step (their delays, the chain of
+//   "after previous" effects and their durations), so a slide is never shorter than its effects.
+// - Effects that the slide starts by itself (before any click) play from the start of the first share.
+// - An entrance shows its target and an exit removes it, at the effect's start. Entrances and exits of
+//   the fade and dissolve families cross-fade into the new state over the effect's duration (cut short
+//   where the next change or the end of the slide comes first); every other kind changes the state at
+//   once. Emphasis effects and motion paths leave the state as it is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class EffectKind { kEntrance, kExit, kOther };
+
+struct BuildEffect {
+  int step = 0;        // 0: starts with the slide; 1..n: the n-th click step
+  double begin = 0;    // seconds after its step starts
+  double seconds = 0;  // how long it plays
+  EffectKind kind = EffectKind::kOther;
+  bool fades = false;  // of the fade or dissolve family
+  int target = 0;      // index into the slide's targets (a shape, or one paragraph of a shape)
+};
+
+struct SlidePlan {
+  bool hidden = false;
+  double advanceSeconds = -1;  // negative: the default time
+  std::string transition;      // an ffmpeg xfade transition name; empty for none (a cut)
+  double transitionSeconds = 0;
+  int targets = 0;  // how many distinct targets the effects name
+  int clickSteps = 0;
+  std::vector<BuildEffect> effects;
+};
+
+// One picture of the video: slide `slide` (index into the deck) with each of its targets shown or not.
+struct TimelinePicture {
+  int slide = 0;
+  std::vector<bool> shown;
+};
+
+// One stretch of the video: a still picture for `frames` frames, or a join that turns picture `from`
+// into `picture` over `frames` frames.
+struct TimelineItem {
+  bool join = false;
+  int from = 0;            // join: the picture it starts from
+  int picture = 0;         // still: the picture shown; join: the picture it ends on
+  std::string transition;  // join: the xfade transition
+  std::int64_t frames = 0;
+};
+
+struct VideoTimeline {
+  std::vector<TimelinePicture> pictures;
+  // Stills and joins in order, none of 0 frames; a join lasts at least two frames (a shorter one is a
+  // cut), and no two stills in a row show the same picture.
+  std::vector<TimelineItem> items;
+  std::int64_t totalFrames = 0;
+  int shownSlides = 0;
+};
+
+VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double defaultSeconds,
+                                int framesPerSecond);
+
+// The xfade transition closest to LibreOffice's transition (its type and subtype numbers, whether it
+// runs forward, and its fade colour as 0xRRGGBB); "" for no transition. Anything without a close
+// match is a plain cross-fade.
+std::string XfadeTransitionFor(int type, int subtype, bool forward, std::uint32_t fadeColor);

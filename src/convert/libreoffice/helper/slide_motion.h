@@ -1,0 +1,46 @@
+// What a loaded page does when the slide show plays it, read through LibreOffice's model (so every
+// format that LibreOffice opens gives the same): its transition and its build effects, and the shapes
+// and paragraphs that the effects bring in or take away, so that each build state can be drawn.
+#pragma once
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <string>
+#include <vector>
+
+#include "convert/libreoffice/helper/core/video_timeline.h"
+
+// A shape, or one paragraph of a shape's text (paragraph >= 0).
+struct MotionTarget {
+  css::uno::Reference<css::drawing::XShape> shape;
+  int paragraph = -1;
+};
+
+struct SlideMotion {
+  SlidePlan plan;  // without the advance time and the hidden flag, which the caller knows
+  std::vector<MotionTarget> targets;
+};
+
+// The page's transition and effects. What cannot be read is left out with a line in `notes` (the
+// slide then changes with a cross-fade, or shows its last state from the start).
+SlideMotion ReadSlideMotion(const css::uno::Reference<css::beans::XPropertySet>& page,
+                            std::vector<std::string>* notes);
+
+// Shows or hides each target as `shown` says, and puts everything back as it was when it goes.
+class BuildState {
+ public:
+  BuildState(const std::vector<MotionTarget>& targets, const std::vector<bool>& shown);
+  ~BuildState();
+  BuildState(const BuildState&) = delete;
+  BuildState& operator=(const BuildState&) = delete;
+
+ private:
+  struct Saved {
+    css::uno::Reference<css::beans::XPropertySet> properties;
+    std::string name;
+    css::uno::Any value;
+  };
+  void Set(const css::uno::Reference<css::beans::XPropertySet>& properties, const char* name,
+           const css::uno::Any& value);
+  std::vector<Saved> saved_;
+};
