@@ -24,8 +24,9 @@ mkdir -p "$TMP" "$S/decks"
 write_fodp "$S/decks/short.fodp" 2 Short
 write_fodp "$S/decks/long.fodp" 8 Long  # 40 s of video: time to interrupt it
 
-ours_running() {  # prints what of ours still runs
-  pgrep -af "slidarex-office|soffice\\.bin.*$S|video\\.dll -i|ffmpeg .*$S" 2>/dev/null | grep -v pgrep
+ours_running() {  # prints what of ours still runs (other runs on the machine are not ours)
+  pgrep -af "$SLIDAREX_BIN_DIR/slidarex-office|soffice\\.bin.*$S|$SLIDAREX_BIN_DIR/video\\.dll -i|ffmpeg .*$S" \
+    2>/dev/null | grep -v pgrep
 }
 wait_none_running() {
   local i

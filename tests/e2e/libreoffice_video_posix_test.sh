@@ -121,8 +121,8 @@ expect_video "$S/out-wmv/wide.wmv" 1280 720 "$WIDE_SECONDS" wmv2 wmav2
 expect_video "$S/out-wmv/square.wmv" 960 720 "$SQUARE_SECONDS" wmv2 wmav2
 expect_video "$S/out-mp4/wide.mp4" 1280 720 "$WIDE_SECONDS" h264 aac
 expect_video "$S/out-mp4/square.mp4" 960 720 "$SQUARE_SECONDS" h264 aac
-expect_eq "30/1" "$(ffprobe -v error -select_streams v -show_entries stream=r_frame_rate -of csv=p=0 \
-  "$S/out-wmv/wide.wmv")" "frame rate of the WMV"
+expect_eq "30/1" "$(ffprobe -v error -select_streams v -show_entries stream=avg_frame_rate -of csv=p=0 \
+  "$S/out-mp4/wide.mp4")" "frame rate of the MP4"
 
 # -skip: existing videos are left alone, a missing one is made.
 before=$(stat -c %Y.%s "$S/out-mp4/wide.mp4")

@@ -46,7 +46,7 @@ pdf_pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ {print $2}'; }
 
 # write_motion_fodp <file>: a 16:9 deck that moves. Slides 1 to 4 fill the page with one colour each
 # (red, blue, green, yellow) and advance after 2 s: 1 -> 2 fades over 1 s, 2 -> 3 pushes in from the
-# right over 1 s, 3 -> 4 cuts. Slide 5 (4 s) brings in three bullets of one text box, one per click.
+# bottom over 1 s, 3 -> 4 cuts. Slide 5 (4 s) brings in three bullets of one text box, one per click.
 write_motion_fodp() {
   local file=$1 i colour
   local colours=(ff0000 0000ff 00c000 ffff00)
@@ -58,7 +58,7 @@ write_motion_fodp() {
   <style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout>
   <style:style style:name="cut" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT2S"/></style:style>
   <style:style style:name="fade" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT2S" smil:type="fade" smil:subtype="crossfade" smil:dur="1s" presentation:transition-speed="fast"/></style:style>
-  <style:style style:name="push" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT2S" smil:type="pushWipe" smil:subtype="fromRight" smil:dur="1s" presentation:transition-speed="fast"/></style:style>
+  <style:style style:name="push" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT2S" smil:type="pushWipe" smil:subtype="fromBottom" smil:dur="1s" presentation:transition-speed="fast"/></style:style>
   <style:style style:name="builds" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT4S"/></style:style>
 HEAD
     for i in 0 1 2 3; do

@@ -1,6 +1,7 @@
 #include "ffmpeg_plan.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -12,7 +13,9 @@ namespace {
 
 using Settings = std::vector<std::string>;
 
-const char kEvenSize[] = "scale=trunc(iw/2)*2:trunc(ih/2)*2";
+// A video from the Linux export holds a frame only where the picture changes; every output type
+// here wants a constant frame rate, so the frames are laid out 30 a second first.
+const char kEvenSize[] = "fps=30,scale=trunc(iw/2)*2:trunc(ih/2)*2";
 
 Settings H264Aac() {
   return {"-vf", kEvenSize,  "-c:v",    "libx264", "-preset", "veryfast", "-crf",
@@ -43,10 +46,10 @@ const std::map<std::string, Settings>& SettingsTable() {
       // H.263 takes only a few frame sizes: CIF, letterboxed.
       {".3gp",
        {"-f", "3gp", "-vf",
-        "scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2,setsar=1", "-r",
-        "15", "-c:v", "h263", "-b:v", "384k", "-c:a", "aac", "-ac", "1", "-ar", "22050", "-b:a", "32k"}},
-      {".asf", {"-f", "asf", "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"}},
-      {".wmv", {"-f", "asf", "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"}},
+        "fps=15,scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2,setsar=1",
+        "-c:v", "h263", "-b:v", "384k", "-c:a", "aac", "-ac", "1", "-ar", "22050", "-b:a", "32k"}},
+      {".asf", {"-f", "asf", "-vf", "fps=30", "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"}},
+      {".wmv", {"-f", "asf", "-vf", "fps=30", "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"}},
       {".gif",
        {"-f", "gif", "-filter_complex",
         "[0:v]fps=10,scale='min(iw,800)':-2:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];"
@@ -55,8 +58,8 @@ const std::map<std::string, Settings>& SettingsTable() {
       {".mp3", {"-f", "mp3", "-vn", "-c:a", "libmp3lame", "-q:a", "4"}},
       // RealVideo wants a frame size in whole macroblocks.
       {".rm",
-       {"-f", "rm", "-vf", "scale=trunc(iw/16)*16:trunc(ih/16)*16", "-c:v", "rv20", "-b:v", "1M", "-c:a",
-        "ac3", "-b:a", "128k"}},
+       {"-f", "rm", "-vf", "fps=30,scale=trunc(iw/16)*16:trunc(ih/16)*16", "-c:v", "rv20", "-b:v", "1M",
+        "-c:a", "ac3", "-b:a", "128k"}},
   };
   return table;
 }
@@ -77,11 +80,20 @@ std::string JoinFolder(const std::string& folder, const std::string& name, char 
 
 }  // namespace
 
-std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output) {
-  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error",        "-nostdin",
-                                   "-y",           "-i",        "file:" + input};
+std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output,
+                                         double inputSeconds) {
+  // The input's times as they stand: a WMV whose audio starts a little before its first picture (the
+  // audio encoder's lead-in) would otherwise have every picture moved later by that much.
+  std::vector<std::string> args = {"-hide_banner",    "-loglevel", "error", "-nostdin", "-y",
+                                   "-seek_timestamp", "1",         "-ss",   "0",        "-i",
+                                   "file:" + input};
   auto found = SettingsTable().find(LowerExtension(output));
   if (found != SettingsTable().end()) args.insert(args.end(), found->second.begin(), found->second.end());
+  if (inputSeconds > 0) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", inputSeconds);
+    args.insert(args.end(), {"-t", seconds});
+  }
   args.push_back("file:" + output);
   return args;
 }

@@ -8,8 +8,11 @@
 
 // The ffmpeg arguments, program name excluded, that convert `input` into `output`. The settings
 // follow `output`'s extension; an extension without settings of ours is left to ffmpeg. Both files are passed
-// as "file:" URLs, so no name is taken for an option, a protocol or standard input.
-std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output);
+// as "file:" URLs, so no name is taken for an option, a protocol or standard input. An input of known
+// length (`inputSeconds` > 0) bounds the output: a video whose frames stand only where the picture
+// changes gives ffmpeg no length for its last frame, which it would otherwise guess.
+std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output,
+                                         double inputSeconds = -1);
 
 // Whether a result of `made` seconds is the whole of an input of `expected` seconds: it may fall
 // short by half a second, or by 1% of a long input. An input of unknown length (expected < 0) can

@@ -48,16 +48,16 @@ int Transcode(const std::string& ffmpeg, const std::string& input, const std::st
   // An interrupt (also sent when the converter dies) stops ffmpeg and takes the scratch file away.
   CleanUpOnInterrupt([] { std::remove(g_scratch.c_str()); });
 
+  const std::string ffprobe = FfprobeBeside(ffmpeg);
+  const double expected = ProbeDuration(ffprobe, input);
   std::string messages, error;
-  const int code = RunAndWait(ffmpeg, FfmpegArguments(input, g_scratch), messages, error);
+  const int code = RunAndWait(ffmpeg, FfmpegArguments(input, g_scratch, expected), messages, error);
   std::string reason;
   if (code < 0) {
     reason = error;
   } else if (code != 0) {
     reason = FailureReason(messages, output, code);
   } else {
-    const std::string ffprobe = FfprobeBeside(ffmpeg);
-    const double expected = ProbeDuration(ffprobe, input);
     const double made = ProbeDuration(ffprobe, g_scratch);
     if (!IsWholeResult(expected, made)) {
       char text[128];

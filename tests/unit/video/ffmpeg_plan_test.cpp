@@ -17,21 +17,22 @@ TEST(FfmpegArgumentsTest, ContainerAndCodecsFollowTheOutputExtension) {
     const char* container;  // "" leaves the choice to ffmpeg
     const char* videoCodec;
     const char* audioCodec;
+    const char* frameRate;  // the filter's or -r's frames a second; "" for none of ours
   };
   const Case cases[] = {
-      {"/o/talk.mp4", "mp4", "libx264", "aac"},
-      {"/o/talk.M4V", "ipod", "libx264", "aac"},
-      {"/o/talk.avi", "avi", "mpeg4", "libmp3lame"},
-      {"/o/talk.mpg", "mpeg", "mpeg1video", "mp2"},
-      {"/o/talk.flv", "flv", "libx264", "aac"},
-      {"/o/talk.3gp", "3gp", "h263", "aac"},
-      {"/o/talk.asf", "asf", "wmv2", "wmav2"},
-      {"/o/talk.wmv", "asf", "wmv2", "wmav2"},
-      {"/o/talk.gif", "gif", "", ""},
-      {"/o/talk.mp3", "mp3", "", "libmp3lame"},
-      {"/o/talk.rm", "rm", "rv20", "ac3"},
-      {"/o/talk.mkv", "", "", ""},
-      {"/o/a.mp4.d/talk", "", "", ""},
+      {"/o/talk.mp4", "mp4", "libx264", "aac", "30"},
+      {"/o/talk.M4V", "ipod", "libx264", "aac", "30"},
+      {"/o/talk.avi", "avi", "mpeg4", "libmp3lame", "30"},
+      {"/o/talk.mpg", "mpeg", "mpeg1video", "mp2", "30"},
+      {"/o/talk.flv", "flv", "libx264", "aac", "30"},
+      {"/o/talk.3gp", "3gp", "h263", "aac", "15"},
+      {"/o/talk.asf", "asf", "wmv2", "wmav2", "30"},
+      {"/o/talk.wmv", "asf", "wmv2", "wmav2", "30"},
+      {"/o/talk.gif", "gif", "", "", "10"},
+      {"/o/talk.mp3", "mp3", "", "libmp3lame", ""},
+      {"/o/talk.rm", "rm", "rv20", "ac3", "30"},
+      {"/o/talk.mkv", "", "", "", ""},
+      {"/o/a.mp4.d/talk", "", "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
@@ -39,11 +40,21 @@ TEST(FfmpegArgumentsTest, ContainerAndCodecsFollowTheOutputExtension) {
     EXPECT_EQ(c.container, OptionValue(args, "-f"));
     EXPECT_EQ(c.videoCodec, OptionValue(args, "-c:v"));
     EXPECT_EQ(c.audioCodec, OptionValue(args, "-c:a"));
+    // A video of changes only (the Linux export's) becomes a steady frame rate.
+    std::string filters = OptionValue(args, "-vf") + OptionValue(args, "-filter_complex");
+    std::string rate = OptionValue(args, "-r");
+    const std::size_t fps = filters.find("fps=");
+    if (fps != std::string::npos) rate = filters.substr(fps + 4, filters.find_first_of(",[", fps) - fps - 4);
+    EXPECT_EQ(c.frameRate, rate);
     // Never waits for a question or for input, and names both files so that no name reads as an
     // option, a protocol or standard input.
     EXPECT_LT(std::find(args.begin(), args.end(), "-nostdin"), std::find(args.begin(), args.end(), "-i"));
     EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "-y"));
     EXPECT_EQ("file:/i/in.wmv", OptionValue(args, "-i"));
+    EXPECT_EQ("0", OptionValue(args, "-ss"));  // the input's own times, from its first picture
+    EXPECT_EQ("1", OptionValue(args, "-seek_timestamp"));
+    EXPECT_EQ("", OptionValue(args, "-t"));  // no length known, none set
+    EXPECT_EQ("12.500", OptionValue(FfmpegArguments("/i/in.wmv", c.output, 12.5), "-t"));
     EXPECT_EQ(std::string("file:") + c.output, args.back());
   }
 }
