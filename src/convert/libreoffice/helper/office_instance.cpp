@@ -32,6 +32,7 @@
 #include <sstream>
 #include <thread>
 
+#include "convert/libreoffice/helper/core/office_profile.h"
 #include "convert/libreoffice/helper/core/publish_file.h"
 #include "helper_error.h"
 #include "uno_text.h"
@@ -249,8 +250,16 @@ void OfficeInstance::MakeScratchDir() {
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) throw HelperError(SystemCallError("mkdtemp(\"" + pattern + "\")"));
   scratchDir_ = buffer.data();
-  for (const char* sub : {"/profile", "/tmp", "/home", "/cache"}) {
+  for (const char* sub : {"/profile", "/profile/user", "/tmp", "/home", "/cache"}) {
     if (mkdir((scratchDir_ + sub).c_str(), 0700) != 0) throw HelperError(SystemCallError("mkdir"));
+  }
+  // Without this LibreOffice runs its graphics self-tests at each start of a fresh profile.
+  std::ifstream registry(programDir_ + "/../share/registry/main.xcd", std::ios::binary);
+  const std::string version = SetupVersionFromRegistry(
+      std::string((std::istreambuf_iterator<char>(registry)), std::istreambuf_iterator<char>()));
+  if (!version.empty()) {
+    std::ofstream settings(scratchDir_ + "/profile/user/registrymodifications.xcu");
+    settings << ProfileSettingsText(version);
   }
   std::random_device random;
   pipeName_ = "slidarex-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000000u);
