@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/libreoffice/helper/core/markup_text.h"
+
 #include <string>
 #include <vector>
 
@@ -29,7 +31,8 @@ TEST(SlidePage, PicturesAre1280WideInThePagesProportions) {
 }
 
 TEST(SlidePage, TextIsEscapedForElementsAndAttributes) {
-  EXPECT_EQ("a &amp; b &lt;c&gt; &quot;d&quot; &#39;e&#39;&#10;f \xC3\xA9", office::HtmlEscape("a & b <c> \"d\" 'e'\r\nf \xC3\xA9"));
+  EXPECT_EQ("a &amp; b &lt;c&gt; &quot;d&quot; &#39;e&#39;&#10;f \xC3\xA9",
+            office::EscapeMarkup("a & b <c> \"d\" 'e'\r\nf \xC3\xA9"));
   EXPECT_EQ("data:image/png;base64,AP/+", office::DataUri("image/png", std::string("\0\xff\xfe", 3)));
 }
 

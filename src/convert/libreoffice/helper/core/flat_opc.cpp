@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "convert/libreoffice/helper/core/base64.h"
+#include "convert/libreoffice/helper/core/markup_text.h"
 
 namespace office {
 
@@ -68,20 +69,6 @@ std::string DecodeEntities(const std::string& text) {
       continue;
     }
     i = end;
-  }
-  return out;
-}
-
-std::string EscapeAttribute(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
   }
   return out;
 }
@@ -195,8 +182,8 @@ bool FlatOpcDocument(const std::vector<PackageEntry>& entries, std::string* docu
       *error = "the package gives the part \"/" + entry.name + "\" no content type";
       return false;
     }
-    out += "<pkg:part pkg:name=\"" + EscapeAttribute("/" + entry.name) + "\" pkg:contentType=\"" +
-           EscapeAttribute(type) + "\">";
+    out += "<pkg:part pkg:name=\"" + EscapeMarkup("/" + entry.name) + "\" pkg:contentType=\"" +
+           EscapeMarkup(type) + "\">";
     std::string body;
     if (IsXmlContentType(type) && InlineXml(entry.content, &body)) {
       out += "<pkg:xmlData>" + body + "</pkg:xmlData>";

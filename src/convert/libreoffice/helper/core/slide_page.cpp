@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "convert/libreoffice/helper/core/base64.h"
+#include "convert/libreoffice/helper/core/markup_text.h"
 
 namespace office {
 
@@ -20,7 +21,7 @@ std::string TextParagraphs(const std::vector<std::string>& texts) {
       std::size_t end = text.find_first_of("\r\n", start);
       if (end == std::string::npos) end = text.size();
       const std::string line = text.substr(start, end - start);
-      if (line.find_first_not_of(" \t") != std::string::npos) out += "<p>" + HtmlEscape(line) + "</p>\n";
+      if (line.find_first_not_of(" \t") != std::string::npos) out += "<p>" + EscapeMarkup(line) + "</p>\n";
       start = end + 1;
     }
   }
@@ -46,24 +47,6 @@ PictureSize SlidePictureSizeFor(double pageWidth, double pageHeight) {
   return {kPictureWidth, std::max(1, int(std::lround(height)))};
 }
 
-std::string HtmlEscape(const std::string& utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (char c : utf8) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string DataUri(const std::string& mimeType, const std::string& bytes) {
   return "data:" + mimeType + ";base64," + Base64(bytes);
 }
@@ -77,7 +60,7 @@ std::string SlidePageHtml(const std::string& title, const std::vector<PageSlide>
       "<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>" +
-      HtmlEscape(title) +
+      EscapeMarkup(title) +
       "</title>\n"
       "<style>\n"
       "body { margin: 0; background: #fff; color: #000; font-family: sans-serif; }\n"
@@ -92,8 +75,8 @@ std::string SlidePageHtml(const std::string& title, const std::vector<PageSlide>
   for (std::size_t i = 0; i < slides.size(); ++i) {
     const std::string number = std::to_string(i + 1);
     out += "<section class=\"slide\" id=\"slide-" + number + "\">\n";
-    out += "<img src=\"" + HtmlEscape(slides[i].pictureSource) + "\" width=\"" + width + "\" height=\"" +
-           std::to_string(size.height) + "\" alt=\"" + HtmlEscape(AlternativeText(slides[i].texts, i + 1)) +
+    out += "<img src=\"" + EscapeMarkup(slides[i].pictureSource) + "\" width=\"" + width + "\" height=\"" +
+           std::to_string(size.height) + "\" alt=\"" + EscapeMarkup(AlternativeText(slides[i].texts, i + 1)) +
            "\">\n";
     out += "<div class=\"text\">\n" + TextParagraphs(slides[i].texts) + "</div>\n";
     out += "</section>\n";

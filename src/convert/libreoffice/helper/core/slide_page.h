@@ -21,8 +21,6 @@ struct PageSlide {
   std::vector<std::string> texts;  // the slide's texts in UTF-8, in the order of its shapes
 };
 
-// Text as HTML element content or attribute value: & < > " ' escaped, line breaks kept as "&#10;".
-std::string HtmlEscape(const std::string& utf8);
 // A data: URI with the bytes in base64.
 std::string DataUri(const std::string& mimeType, const std::string& bytes);
 // The whole page; `title` (UTF-8) is its title.
