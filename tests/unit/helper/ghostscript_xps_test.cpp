@@ -15,15 +15,4 @@ TEST(GhostscriptXps, RunsSafeWithTheOutputNameEscaped) {
   EXPECT_EQ("%%d%%%%", office::GhostscriptOutputName("%d%%"));
 }
 
-TEST(GhostscriptXps, TheReasonIsTheLastLineThatSaysSomething) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", ""},
-      {"\n  \r\n", ""},
-      {"Error: /undefinedfilename in (x.pdf)\n", "Error: /undefinedfilename in (x.pdf)"},
-      {"first\r\nUnrecoverable error, exit code 1\r\n\r\n", "Unrecoverable error, exit code 1"},
-      {"only line", "only line"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.second, office::GhostscriptFailureReason(c.first)) << c.first;
-}
-
 }  // namespace

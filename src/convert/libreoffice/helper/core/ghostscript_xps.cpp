@@ -25,18 +25,4 @@ std::vector<std::string> XpsWriteArguments(const std::string& gs, const std::str
           pdfPath};
 }
 
-std::string GhostscriptFailureReason(const std::string& log) {
-  std::size_t end = log.size();
-  while (end > 0) {
-    const std::size_t start = log.find_last_of('\n', end - 1);
-    const std::size_t from = start == std::string::npos ? 0 : start + 1;
-    std::string line = log.substr(from, end - from);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (!line.empty()) return line;
-    if (start == std::string::npos) break;
-    end = start;
-  }
-  return std::string();
-}
-
 }  // namespace office

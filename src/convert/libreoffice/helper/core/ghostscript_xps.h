@@ -18,9 +18,6 @@ std::string GhostscriptOutputName(const std::string& path);
 std::vector<std::string> XpsWriteArguments(const std::string& gs, const std::string& pdfPath,
                                            const std::string& xpsPath);
 
-// The last line of Ghostscript's messages that says something; empty when there is none.
-std::string GhostscriptFailureReason(const std::string& log);
-
 struct XpsJob {
   std::string program = "gs";  // looked up on PATH unless it holds a '/'
   std::string pdfPath;

@@ -12,6 +12,7 @@
 #include "convert/libreoffice/helper/core/publish_file.h"
 #include "transcode/child_process_posix.h"
 #include "util/posix_support.h"
+#include "util/text_lines.h"
 
 namespace office {
 
@@ -68,7 +69,7 @@ bool ConvertPdfToXps(const XpsJob& job, std::string* error) {
                 error);
   }
   if (!child.ExitedWith(0)) {
-    const std::string reason = GhostscriptFailureReason(ReadWhole(job.logPath));
+    const std::string reason = LastNonBlankLine(ReadWhole(job.logPath));
     return Fail(job, "Ghostscript failed (" + child.EndText() + ")" + (reason.empty() ? "" : ": " + reason),
                 error);
   }
