@@ -65,17 +65,19 @@ expect_contains "$(pdftotext "$S/twins-out/talk.pdf" - 2>/dev/null)" "First slid
 # --- LibreOffice killed during deck 2: decks 3 and 4 convert as if nothing had happened ----------
 mkdir -p "$S/batch" "$S/batch-out"
 for d in a b c d; do write_fodp "$S/batch/$d.fodp" 2 "$d"; done
+# LibreOffice is held still while it opens deck b and killed then: a crash in the middle of a deck,
+# however slow the machine.
 (
-  wait_for_process "^$SLIDAREX_BIN_DIR/slidarex-office" || exit 0
-  for ((i = 0; i < 2400; i++)); do
-    grep -q 'Loading ".*b.fodp' "$S/batch.log" 2>/dev/null && break
+  for ((i = 0; i < 6000; i++)); do
+    office=$(pgrep -f "soffice\\.bin.*$S/tmp" | head -1)
+    [ -n "$office" ] && [ "$(ps -o stat= -p "$office" | cut -c1)" = T ] && break
     sleep 0.02
   done
   pkill -KILL -f "soffice.bin.*$S/tmp"
 ) &
 killer=$!
 start=$(date +%s)
-"$SLIDAREX_BIN_DIR/slidarex" "$S/batch" "$S/batch-out/x.pdf" >"$S/batch.log" 2>&1
+SLIDAREX_OFFICE_FREEZE_ON=b.fodp "$SLIDAREX_BIN_DIR/slidarex" "$S/batch" "$S/batch-out/x.pdf" >"$S/batch.log" 2>&1
 wait "$killer"
 elapsed=$(($(date +%s) - start))
 log=$(cat "$S/batch.log")
@@ -83,6 +85,7 @@ for d in c d; do
   expect_contains "$log" "[OK] Create \"$S/batch-out/$d.pdf\" file(s) successful." "crash: deck $d after the crash converts"
 done
 expect_contains "$log" "[OK] Create \"$S/batch-out/a.pdf\" file(s) successful." "crash: deck a before it"
+expect_contains "$log" "ReportError: Cannot open \"$S/batch/b.fodp\": LibreOffice ended unexpectedly." "crash: deck b fails"
 [ "$elapsed" -lt 100 ] || fail "crash: the batch took $elapsed s; a deck after the crash waited for its time limit"
 wait_none_running
 expect_eq "" "$(leftovers "$TMP")" "crash: nothing left in TMP"
