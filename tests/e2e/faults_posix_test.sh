@@ -85,7 +85,8 @@ for d in c d; do
   expect_contains "$log" "[OK] Create \"$S/batch-out/$d.pdf\" file(s) successful." "crash: deck $d after the crash converts"
 done
 expect_contains "$log" "[OK] Create \"$S/batch-out/a.pdf\" file(s) successful." "crash: deck a before it"
-expect_contains "$log" "ReportError: Cannot open \"$S/batch/b.fodp\": LibreOffice ended unexpectedly." "crash: deck b fails"
+# (The crash is seen either as the end of the instance or as its connection cut during the load.)
+expect_contains "$log" "ReportError: Cannot open \"$S/batch/b.fodp\": LibreOffice " "crash: deck b fails"
 [ "$elapsed" -lt 100 ] || fail "crash: the batch took $elapsed s; a deck after the crash waited for its time limit"
 wait_none_running
 expect_eq "" "$(leftovers "$TMP")" "crash: nothing left in TMP"
