@@ -8,11 +8,14 @@ packages=(
   wine wine64 g++-mingw-w64-x86-64 mingw-w64-tools # Windows build, its tests under Wine
   libreoffice-impress libreoffice-dev libreoffice-dev-common  # the presentation application on Linux
   ffmpeg poppler-utils                            # the transcoder's engine; PDF checks in tests
+  ghostscript                                     # XPS on Linux (from LibreOffice's PDF)
+  chromium libgxps-utils libxml2-utils            # tests look at web pages, XPS and XML as a user would
   zip unzip                                       # tests edit parts of the decks they make
   strace                                          # tests watch the files the program writes
 )
 if [ "${SLIDAREX_NO_WINDOWS:-}" = 1 ]; then
-  packages=(cmake g++ make googletest libreoffice-impress libreoffice-dev libreoffice-dev-common ffmpeg poppler-utils zip unzip strace)
+  packages=(cmake g++ make googletest libreoffice-impress libreoffice-dev libreoffice-dev-common ffmpeg poppler-utils
+            ghostscript chromium libgxps-utils libxml2-utils zip unzip strace)
 fi
 
 missing=()

@@ -24,9 +24,12 @@ mkdir -p "$TMP" "$S/decks"
 write_fodp "$S/decks/short.fodp" 2 Short
 write_fodp "$S/decks/long.fodp" 8 Long  # 40 s of video: time to interrupt it
 
-ours_running() {  # prints what of ours still runs (other runs on the machine are not ours)
-  pgrep -af "$SLIDAREX_BIN_DIR/slidarex-office|soffice\\.bin.*$S|$SLIDAREX_BIN_DIR/video\\.dll -i|ffmpeg .*$S" \
-    2>/dev/null | grep -v pgrep
+ours_running() {  # prints what of ours still runs
+  # Ours: what names our scratch folder, the helper or video.dll of this build, and a helper that has
+  # just died (it has no command line left and shows by its name alone). Other builds on the machine
+  # run their own.
+  pgrep -af "slidarex-office|soffice\\.bin|video\\.dll -i|ffmpeg " 2>/dev/null | grep -v pgrep |
+    awk -v s="$S" -v bin="$SLIDAREX_BIN_DIR/" 'index($0, s) || index($2, bin) == 1 || $2 !~ /\// {print}'
 }
 wait_none_running() {
   local i
@@ -62,17 +65,19 @@ expect_contains "$(pdftotext "$S/twins-out/talk.pdf" - 2>/dev/null)" "First slid
 # --- LibreOffice killed during deck 2: decks 3 and 4 convert as if nothing had happened ----------
 mkdir -p "$S/batch" "$S/batch-out"
 for d in a b c d; do write_fodp "$S/batch/$d.fodp" 2 "$d"; done
+# LibreOffice is held still while it opens deck b and killed then: a crash in the middle of a deck,
+# however slow the machine.
 (
-  wait_for_process "slidarex-office" || exit 0
-  for ((i = 0; i < 2400; i++)); do
-    grep -q 'Loading ".*b.fodp' "$S/batch.log" 2>/dev/null && break
+  for ((i = 0; i < 6000; i++)); do
+    office=$(pgrep -f "soffice\\.bin.*$S/tmp" | head -1)
+    [ -n "$office" ] && [ "$(ps -o stat= -p "$office" | cut -c1)" = T ] && break
     sleep 0.02
   done
   pkill -KILL -f "soffice.bin.*$S/tmp"
 ) &
 killer=$!
 start=$(date +%s)
-"$SLIDAREX_BIN_DIR/slidarex" "$S/batch" "$S/batch-out/x.pdf" >"$S/batch.log" 2>&1
+SLIDAREX_OFFICE_FREEZE_ON=b.fodp "$SLIDAREX_BIN_DIR/slidarex" "$S/batch" "$S/batch-out/x.pdf" >"$S/batch.log" 2>&1
 wait "$killer"
 elapsed=$(($(date +%s) - start))
 log=$(cat "$S/batch.log")
@@ -80,6 +85,8 @@ for d in c d; do
   expect_contains "$log" "[OK] Create \"$S/batch-out/$d.pdf\" file(s) successful." "crash: deck $d after the crash converts"
 done
 expect_contains "$log" "[OK] Create \"$S/batch-out/a.pdf\" file(s) successful." "crash: deck a before it"
+# (The crash is seen either as the end of the instance or as its connection cut during the load.)
+expect_contains "$log" "ReportError: Cannot open \"$S/batch/b.fodp\": LibreOffice " "crash: deck b fails"
 [ "$elapsed" -lt 100 ] || fail "crash: the batch took $elapsed s; a deck after the crash waited for its time limit"
 wait_none_running
 expect_eq "" "$(leftovers "$TMP")" "crash: nothing left in TMP"
@@ -102,10 +109,10 @@ mkdir -p "$S/int-out"
 for out in talk.wmv talk.mp4; do
   printf 'an older output\n' >"$S/int-out/$out"
 done
-interrupt INT "ffmpeg.*anullsrc" "$S/int-out/talk.wmv"
+interrupt INT "ffmpeg .*$S.*anullsrc" "$S/int-out/talk.wmv"
 expect_eq 130 "$RC" "SIGINT during the export: exit code"
 wait_none_running
-interrupt TERM "video.dll -i" "$S/int-out/talk.mp4"
+interrupt TERM "^$SLIDAREX_BIN_DIR/video\\.dll -i" "$S/int-out/talk.mp4"
 expect_eq 143 "$RC" "SIGTERM during transcoding: exit code"
 wait_none_running
 expect_eq "" "$(leftovers "$TMP")$(leftovers "$S/int-out")" "interrupted: nothing of ours left"
@@ -115,10 +122,10 @@ done
 sleep 1  # what a surviving writer would do, it would do now
 expect_eq "an older output" "$(cat "$S/int-out/talk.mp4")" "interrupted: nothing writes after the run"
 
-interrupt KILL "video.dll -i" "$S/int-out/talk.mp4"
+interrupt KILL "^$SLIDAREX_BIN_DIR/video\\.dll -i" "$S/int-out/talk.mp4"
 wait_none_running
 expect_eq "" "$(leftovers "$S/int-out")" "SIGKILL during transcoding: no partial output beside it"
-interrupt KILL "ffmpeg.*anullsrc" "$S/int-out/talk.wmv"
+interrupt KILL "ffmpeg .*$S.*anullsrc" "$S/int-out/talk.wmv"
 wait_none_running
 expect_eq "" "$(leftovers "$S/int-out")" "SIGKILL during the export: no partial output beside it"
 for out in talk.wmv talk.mp4; do
@@ -150,7 +157,7 @@ if [ "$(id -u)" -eq 0 ] && mkdir -p "$S/full" && mount -t tmpfs -o size=512k tmp
   mount -t tmpfs -o size=64m tmpfs "$S/smalltmp" && MOUNTS+=("$S/smalltmp")
   printf 'the older mp4\n' >"$S/mp4-out/talk.mp4"
   (
-    wait_for_process "ffmpeg.*anullsrc" && dd if=/dev/zero of="$S/smalltmp/filler" bs=1M 2>/dev/null
+    wait_for_process "ffmpeg .*$S.*anullsrc" && dd if=/dev/zero of="$S/smalltmp/filler" bs=1M 2>/dev/null
   ) &
   filler=$!
   TMP="$S/smalltmp" run_slidarex "$S/decks/long.fodp" "$S/mp4-out/talk.mp4"

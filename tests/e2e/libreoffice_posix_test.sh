@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # LibreOffice as the presentation application on Linux, end to end with real LibreOffice: every
-# save-as format checked by content, broken decks reported with a clear line and -2, a hung
+# save-as format checked by content (web pages and XPS also by how a browser or viewer shows them), broken decks reported with a clear line and -2, a hung
 # instance killed at its time limit while the batch goes on, one instance for a -skip batch, and
 # nothing of ours left running or lying about afterwards.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/office_decks.sh"
+E2E_DIR=$(cd "$(dirname "$0")" && pwd)
 
 if [ ! -x "$SLIDAREX_BIN_DIR/slidarex-office" ]; then
   fail "slidarex-office was not built (install libreoffice-dev: scripts/install-deps.sh)"
@@ -14,7 +15,7 @@ fi
 S=$E2E_SCRATCH
 # The helper and its LibreOffice put their folders under TMPDIR: this one must be empty after a run.
 export TMPDIR="$S/tmp"
-mkdir -p "$TMPDIR" "$S/decks" "$S/src" "$S/none" "$S/bad-out" "$S/reopened" "$S/hang-out"
+mkdir -p "$TMPDIR" "$S/decks" "$S/src" "$S/none" "$S/bad-out" "$S/reopened" "$S/hang-out" "$S/look" "$S/nogs"
 PIPES_BEFORE=$(ls /tmp | grep "^OSL_PIPE_$(id -u)_slidarex-" || true)
 
 # Processes of ours still alive: a helper or LibreOffice started with our TMPDIR.
@@ -51,7 +52,7 @@ expect_clean_tmp() {  # what
 after_run() { expect_nothing_left "$1"; expect_clean_tmp "$1"; }
 
 # --- decks: a .pptx of 3 slides, a .ppt of 4, an .odp of 2, written by LibreOffice from flat XML
-write_fodp "$S/src/alpha.fodp" 3 Alpha
+write_fodp "$S/src/alpha.fodp" 3 Alpha 'Alpha &amp; friends'
 write_fodp "$S/src/bravo.fodp" 4 Bravo
 write_fodp "$S/src/charlie.fodp" 2 Charlie
 soffice_convert pptx "$S/decks" "$S/src/alpha.fodp"
@@ -59,53 +60,106 @@ soffice_convert ppt "$S/decks" "$S/src/bravo.fodp"
 soffice_convert odp "$S/decks" "$S/src/charlie.fodp"
 rm -rf "${TMPDIR:?}"/*
 declare -A SLIDES=([alpha]=3 [bravo]=4 [charlie]=2)
+declare -A TITLE=([alpha]="Alpha & friends" [bravo]=bravo [charlie]=charlie)  # a deck without one: its name
 for f in alpha.pptx bravo.ppt charlie.odp; do
   [ -s "$S/decks/$f" ] || { fail "LibreOffice did not make the test deck $f"; finish; }
 done
 
-# --- every format LibreOffice writes, for a folder of the three decks
-for ext in pdf pptx ppt pps ppsx odp html mht rtf; do
+# --- every format, for a folder of the three decks: one file per deck and nothing else
+for ext in pdf pptx ppt pps ppsx odp html mht rtf xps xml; do
   mkdir -p "$S/out/$ext"
   run_slidarex "$S/decks" "$S/out/$ext/x.$ext"
   expect_eq 1 "$RC" "$ext: exit code"
   expect_not_contains "$OUT" "ReportError" "$ext"
   after_run "$ext"
-  for deck in alpha bravo charlie; do expect_file "$S/out/$ext/$deck.$ext"; done
+  expect_eq "alpha.$ext bravo.$ext charlie.$ext" "$(ls -A "$S/out/$ext" | tr '\n' ' ' | sed 's/ $//')" "$ext: the files written"
 done
+# slide_lines <deck> [prefix]: "<prefix><Deck> slide N" for each slide, one a line.
+slide_lines() { for ((n = 1; n <= ${SLIDES[$1]}; n++)); do echo "${2:-}${1^} slide $n"; done; }
+# per_slide <deck> <line>: the line once for each slide.
+per_slide() { for ((n = 1; n <= ${SLIDES[$1]}; n++)); do echo "$2"; done; }
 for deck in alpha bravo charlie; do
   expect_eq "${SLIDES[$deck]}" "$(pdf_pages "$S/out/pdf/$deck.pdf")" "pages of $deck.pdf"
-  expect_contains "$(cat "$S/out/html/$deck.html")" "${deck^} slide 2" "text of $deck.html"
   rtf=$(cat "$S/out/rtf/$deck.rtf")
   expect_contains "$rtf" "{\\rtf1" "$deck.rtf is RTF"
   expect_contains "$rtf" "\\b ${deck^} slide 2\\b0\\par" "the outline in $deck.rtf"
-  mht=$(cat "$S/out/mht/$deck.mht")
-  expect_contains "$mht" "Content-Type: multipart/related;" "$deck.mht is MIME multipart/related"
-  page=$(awk '/^Content-Location: index.htm/ {p=1; next} p && /^\r?$/ {if (n++) exit; next} p' \
-           "$S/out/mht/$deck.mht" | tr -d '\r' | base64 -d 2>/dev/null)
-  expect_contains "$page" "${deck^} slide 2" "the page inside $deck.mht"
+  # The page: the deck's title, each slide a picture inside the page, its text as the picture's
+  # alternative text and as the page's own text.
+  page=$(python3 "$E2E_DIR/office_outputs.py" page "$S/out/html/$deck.html")
+  expect_eq "title ${TITLE[$deck]}
+$(per_slide "$deck" "img data:image/png 1280")
+$(slide_lines "$deck" "alt ")
+$(slide_lines "$deck" "text ")" "$page" "the page $deck.html"
+  # The MHT: the same page with one picture part per slide, each found by the page's reference.
+  mkdir -p "$S/mht/$deck"
+  parts=$(python3 "$E2E_DIR/office_outputs.py" mht "$S/out/mht/$deck.mht" "$S/mht/$deck")
+  expect_eq "type multipart/related
+part text/html
+$(per_slide "$deck" "part image/png")" "$parts" "the parts of $deck.mht"
+  expect_eq "$page" "$(python3 "$E2E_DIR/office_outputs.py" page "$S/mht/$deck/page.html")" "the page inside $deck.mht"
+  # The XPS: a zip package whose one document has a page per slide.
+  xps=$(unzip -Z1 "$S/out/xps/$deck.xps" 2>&1)
+  expect_contains "$xps" "FixedDocumentSequence.fdseq" "$deck.xps is an XPS package"
+  expect_eq "${SLIDES[$deck]}" "$(grep -c '^Documents/1/Pages/[0-9]*\.fpage$' <<<"$xps")" "pages of $deck.xps"
+  # The flat XML: well-formed, a pkg:package, and the very parts of the .pptx LibreOffice writes;
+  # re-packed, it goes with the presentations that are opened again below.
+  xmllint --noout "$S/out/xml/$deck.xml" || fail "$deck.xml is not well-formed"
+  mkdir -p "$S/reopen"
+  flat=$(python3 "$E2E_DIR/office_outputs.py" flat-xml "$S/out/xml/$deck.xml" "$S/reopen/$deck-xml.pptx")
+  expect_eq "root {http://schemas.microsoft.com/office/2006/xmlPackage}package" "$(head -1 <<<"$flat")" "root of $deck.xml"
+  expect_eq "$(unzip -Z1 "$S/out/pptx/$deck.pptx" | grep -vx '\[Content_Types\].xml' | sed 's|^|part /|' | sort)" \
+    "$(sed 1d <<<"$flat" | sort)" "the parts of $deck.xml"
 done
-# The presentations written, opened again by LibreOffice: each has its deck's slides.
-mkdir -p "$S/reopen"
+# The presentations written, opened again by LibreOffice: each has its deck's slides and texts.
 for ext in pptx ppt pps ppsx odp; do
   for deck in alpha bravo charlie; do cp "$S/out/$ext/$deck.$ext" "$S/reopen/$deck-$ext.$ext"; done
 done
 run_slidarex "$S/reopen" "$S/reopened/x.pdf"
 expect_eq 1 "$RC" "reopen: exit code"
 after_run "reopen"
-for ext in pptx ppt pps ppsx odp; do
+for ext in pptx ppt pps ppsx odp xml; do
   for deck in alpha bravo charlie; do
     expect_eq "${SLIDES[$deck]}" "$(pdf_pages "$S/reopened/$deck-$ext.pdf")" "slides of $deck.$ext"
+    expect_eq "$(slide_lines "$deck")" "$(pdftotext "$S/reopened/$deck-$ext.pdf" - 2>/dev/null | tr -d '\f' | grep ' slide ')" \
+      "texts of $deck.$ext"
   done
 done
 
-# --- formats LibreOffice cannot write: a clear error and no file under that name
-for ext in xps xml; do
-  run_slidarex "$S/decks/alpha.pptx" "$S/none/alpha.$ext"
-  expect_eq 254 "$RC" "$ext: exit code"
-  expect_contains "$OUT" "ReportError: Cannot save \"$S/none/alpha.$ext\": the ${ext^^} format is not available on Linux." "$ext"
-  expect_no_file "$S/none/alpha.$ext"
-  after_run "$ext"
-done
+# --- what a user sees: the web page and the MHT in Chromium, the XPS in a viewer, each close to
+# LibreOffice's own picture of slide 1 and far from blank
+soffice_convert png "$S/look" "$S/decks/alpha.pptx"
+rm -rf "${TMPDIR:?}"/*
+screenshot() {  # <file> <png>: the top 1280x720 of the page as headless Chromium shows it
+  local home=$S/browser
+  mkdir -p "$home/tmp"
+  TMPDIR=$home/tmp timeout 120 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars \
+    --user-data-dir="$home/profile" --window-size=1280,720 --screenshot="$2" "file://$1" >/dev/null 2>&1
+}
+if ! command -v chromium >/dev/null || ! command -v xpstopng >/dev/null; then
+  fail "chromium or xpstopng is missing (scripts/install-deps.sh installs them)"
+else
+  screenshot "$S/out/html/alpha.html" "$S/look/html.png"
+  screenshot "$S/out/mht/alpha.mht" "$S/look/mht.png"
+  xpstopng -f 1 -l 1 "$S/out/xps/alpha.xps" "$S/look/xps" >/dev/null 2>&1
+  for shown in html.png mht.png xps-1.png; do
+    if [ ! -s "$S/look/$shown" ]; then
+      fail "no picture $shown"
+      continue
+    fi
+    likeness=$(python3 "$E2E_DIR/office_outputs.py" likeness "$S/look/alpha.png" "$S/look/$shown")
+    ink=$(python3 "$E2E_DIR/office_outputs.py" ink "$S/look/$shown")
+    awk -v l="$likeness" 'BEGIN { exit !(l >= 0.9) }' || fail "$shown is not slide 1 (likeness $likeness)"
+    awk -v i="$ink" 'BEGIN { exit !(i >= 0.05) }' || fail "$shown is nearly blank (ink $i)"
+  done
+fi
+
+# --- XPS without Ghostscript: a clear error that names the package, and no file under the name
+ln -s "$(command -v soffice)" "$S/nogs/soffice"
+PATH=$S/nogs run_slidarex "$S/decks/alpha.pptx" "$S/none/alpha.xps"
+expect_eq 254 "$RC" "xps without gs: exit code"
+expect_contains "$OUT" "ReportError: Cannot save \"$S/none/alpha.xps\": Ghostscript (gs) is needed to write XPS and was not found; install the package ghostscript." "xps without gs"
+expect_no_file "$S/none/alpha.xps"
+after_run "xps without gs"
 
 # --- broken decks: each ends in a clear line naming the file, -2, and nothing left behind
 mkdir -p "$S/bad/locked/META-INF"

@@ -1,13 +1,17 @@
 # Decks for the LibreOffice tests and benchmarks, made on the spot: a flat ODP XML written here,
 # turned into .pptx/.ppt/.odp by LibreOffice itself with a private profile. Source it.
 
-# write_fodp <file> <slides> [label]: a 16:9 deck whose slide N says "<label> slide N".
+# write_fodp <file> <slides> [label] [title]: a 16:9 deck whose slide N says "<label> slide N"; the
+# title (XML text) goes into the deck's properties.
 write_fodp() {
-  local file=$1 slides=$2 label=${3:-Deck} i
+  local file=$1 slides=$2 label=${3:-Deck} title=${4:-} i
   {
     cat <<'HEAD'
 <?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+HEAD
+    if [ -n "$title" ]; then printf ' <office:meta><dc:title>%s</dc:title></office:meta>\n' "$title"; fi
+    cat <<'HEAD'
  <office:automatic-styles><style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout></office:automatic-styles>
  <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
  <office:body><office:presentation>

@@ -1,6 +1,5 @@
 #include "document_service.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -8,10 +7,8 @@
 
 #include <algorithm>
 #include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
-#include <com/sun/star/drawing/XDrawPages.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
@@ -19,7 +16,6 @@
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionApprove.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
-#include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/implbase1.hxx>
@@ -31,12 +27,15 @@
 #include <rtl/ref.hxx>
 #include <vector>
 
+#include "convert/libreoffice/helper/core/flat_opc.h"
+#include "convert/libreoffice/helper/core/ghostscript_xps.h"
 #include "convert/libreoffice/helper/core/mht_package.h"
 #include "convert/libreoffice/helper/core/office_message.h"
 #include "convert/libreoffice/helper/core/publish_file.h"
 #include "convert/libreoffice/helper/core/rtf_outline.h"
 #include "helper_error.h"
 #include "save_formats.h"
+#include "slide_content.h"
 #include "uno_text.h"
 #include "util/path_text.h"
 #include "util/posix_support.h"
@@ -106,20 +105,6 @@ void FreezeIfAsked(const std::string& path, pid_t group) {
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DirHandle dir{opendir(folder.c_str())}) {
-    while (dirent* entry = readdir(dir.get())) {
-      struct stat info;
-      if (stat((folder + "/" + entry->d_name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        names.push_back(entry->d_name);
-      }
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Whether an OLE compound file names a stream that only encrypted Office documents have.
@@ -276,15 +261,63 @@ void DocumentService::StoreReplacing(Document& doc, const std::string& path, con
   if (!PublishFile(scratch, path, &error)) throw HelperError(error);
 }
 
+std::string DocumentService::PageWithPictures(Document& doc, const ScratchFolder& folder, bool inlinePictures,
+                                              std::vector<std::string>* pictureNames) {
+  const office::PictureSize size = WebPictureSize(doc.component);
+  *pictureNames = RenderSlidePictures(instance_->context(), doc.component, folder.path(), size);
+  const std::vector<std::vector<std::string>> texts = SlideTexts(doc.component);
+  std::vector<office::PageSlide> slides;
+  for (std::size_t i = 0; i < pictureNames->size(); ++i) {
+    const std::string& name = (*pictureNames)[i];
+    slides.push_back({inlinePictures ? office::DataUri("image/png", ReadWholeFile(folder.Join(name)))
+                                     : "cid:" + name,
+                      i < texts.size() ? texts[i] : std::vector<std::string>()});
+  }
+  std::string title = DeckTitle(doc.component);
+  if (title.find_first_not_of(" \t\r\n") == std::string::npos) {
+    title = doc.path.substr(FileNameStart(doc.path));
+    title = title.substr(0, title.size() - LowerExtension(title).size());
+  }
+  return office::SlidePageHtml(title, slides, size);
+}
+
+void DocumentService::StoreWebPage(Document& doc, const std::string& path) {
+  // The pictures travel inside the page, so that the page never writes companion files beside it.
+  ScratchFolder folder(instance_->scratchDir(), "web-");
+  std::vector<std::string> pictures;
+  WriteReplacing(path, PageWithPictures(doc, folder, true, &pictures));
+}
+
 void DocumentService::StoreMht(Document& doc, const std::string& path) {
   ScratchFolder folder(instance_->scratchDir(), "web-");
-  const std::string page = "index.htm";
-  StoreWithFilter(doc, folder.Join(page), "impress_html_Export");
-  std::vector<office::WebPart> parts = {{page, ReadWholeFile(folder.Join(page))}};
-  for (const std::string& name : FilesIn(folder.path())) {
-    if (name != page) parts.push_back({name, ReadWholeFile(folder.Join(name))});
-  }
+  std::vector<std::string> pictures;
+  std::vector<office::WebPart> parts = {{"index.html", PageWithPictures(doc, folder, false, &pictures)}};
+  for (const std::string& name : pictures) parts.push_back({name, ReadWholeFile(folder.Join(name))});
   WriteReplacing(path, office::PackMht(parts));
+}
+
+void DocumentService::StoreFlatXml(Document& doc, const std::string& path) {
+  ScratchFolder folder(instance_->scratchDir(), "xml-");
+  const std::string package = folder.Join("deck.pptx");
+  StoreWithFilter(doc, package, FindSaveFormat(34)->filter);
+  std::string document, error;
+  if (!office::FlatOpcDocument(ReadPackageEntries(instance_->context(), package), &document, &error))
+    throw SaveError("LibreOffice's .pptx cannot be flattened (" + error + ")");
+  WriteReplacing(path, document);
+}
+
+void DocumentService::ConvertXps(const ScratchFolder& folder, const std::string& path, std::int64_t limitMs) {
+  office::XpsJob job;
+  job.pdfPath = folder.Join("deck.pdf");
+  job.xpsPath = folder.Join("deck.xps");
+  job.logPath = folder.Join("gs.log");
+  job.timeLimit = std::chrono::milliseconds(limitMs);
+  std::string error;
+  if (!office::ConvertPdfToXps(job, &error)) {
+    if (IsOutOfSpace(folder.path())) error = ErrorText(ENOSPC);
+    throw SaveError(error);
+  }
+  if (!PublishFile(job.xpsPath, path, &error)) throw HelperError(error);
 }
 
 void DocumentService::WriteReplacing(const std::string& path, const std::string& content) {
@@ -303,20 +336,7 @@ void DocumentService::WriteReplacing(const std::string& path, const std::string&
 }
 
 void DocumentService::StoreRtf(Document& doc, const std::string& path) {
-  uno::Reference<drawing::XDrawPagesSupplier> supplier(doc.component, uno::UNO_QUERY_THROW);
-  uno::Reference<drawing::XDrawPages> pages = supplier->getDrawPages();
-  std::vector<std::vector<std::string>> slides;
-  for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
-    uno::Reference<container::XIndexAccess> shapes(pages->getByIndex(i), uno::UNO_QUERY_THROW);
-    slides.emplace_back();
-    for (sal_Int32 k = 0; k < shapes->getCount(); ++k) {
-      uno::Reference<text::XText> text(shapes->getByIndex(k), uno::UNO_QUERY);
-      if (!text.is()) continue;
-      std::string content = Text(text->getString());
-      if (!content.empty()) slides.back().push_back(content);
-    }
-  }
-  WriteReplacing(path, office::RtfOutline(slides));
+  WriteReplacing(path, office::RtfOutline(SlideTexts(doc.component)));
 }
 
 void DocumentService::Save(int id, const std::string& path, int format, std::int64_t limitMs) {
@@ -324,13 +344,13 @@ void DocumentService::Save(int id, const std::string& path, int format, std::int
   Document& doc = Find(id);
   const SaveFormat* target = FindSaveFormat(format);
   if (!target) throw HelperError(prefix + "unknown save-as format " + std::to_string(format) + ".");
-  if (target->route == SaveRoute::kUnavailable) {
-    throw HelperError(prefix + "the " + target->name + " format is not available on Linux.");
-  }
   std::string dir = FolderPart(path);
   if (dir.empty()) dir = ".";
   if (access(dir.c_str(), W_OK) != 0)
     throw HelperError(prefix + SystemCallError("access(\"" + dir + "\")") + ".");
+  // slidarex waits for the whole save, Ghostscript's part included, as long as the limit says.
+  const auto started = std::chrono::steady_clock::now();
+  std::unique_ptr<ScratchFolder> xpsWork;
   try {
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
     switch (target->route) {
@@ -338,24 +358,40 @@ void DocumentService::Save(int id, const std::string& path, int format, std::int
         doc.video =
             StartVideoExport({instance_->context(), doc.component, path, doc.path, instance_->scratchDir()});
         break;
+      case SaveRoute::kXps:
+        xpsWork = std::make_unique<ScratchFolder>(instance_->scratchDir(), "xps-");
+        StoreWithFilter(doc, xpsWork->Join("deck.pdf"), target->filter);
+        break;
+      case SaveRoute::kFlatXml:
+        StoreFlatXml(doc, path);
+        break;
+      case SaveRoute::kWebPage:
+        StoreWebPage(doc, path);
+        break;
       case SaveRoute::kMht:
         StoreMht(doc, path);
         break;
       case SaveRoute::kRtfOutline:
         StoreRtf(doc, path);
         break;
-      case SaveRoute::kFilterInPlace:
-        StoreWithFilter(doc, path, target->filter);
-        break;
-      default:
+      case SaveRoute::kFilterReplace:
         StoreReplacing(doc, path, target->filter);
     }
+  } catch (const SaveError& e) {
+    throw HelperError(prefix + e.what() + ".");
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
     if (IsOutOfSpace(instance_->scratchDir()) || IsOutOfSpace(dir))
       throw HelperError(prefix + ErrorText(ENOSPC) + ".");
     throw HelperError(prefix + "LibreOffice could not write it (" + OfficeMessageText((Text(e.Message))) +
                       ").");
+  }
+  try {
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    if (xpsWork) ConvertXps(*xpsWork, path, std::max<std::int64_t>(limitMs - spent.count(), 1000));
+  } catch (const SaveError& e) {
+    throw HelperError(prefix + e.what() + ".");
   }
 }
 

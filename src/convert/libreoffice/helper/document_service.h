@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "office_instance.h"
 #include "video_export.h"
@@ -40,8 +41,16 @@ class DocumentService {
   void DropInstance();
   void StoreWithFilter(Document& doc, const std::string& path, const char* filter);
   void StoreReplacing(Document& doc, const std::string& path, const char* filter);
+  // The web page and its pictures; the pictures are rendered into `folder`.
+  std::string PageWithPictures(Document& doc, const ScratchFolder& folder, bool inlinePictures,
+                               std::vector<std::string>* pictureNames);
+  void StoreWebPage(Document& doc, const std::string& path);
   void StoreMht(Document& doc, const std::string& path);
   void StoreRtf(Document& doc, const std::string& path);
+  void StoreFlatXml(Document& doc, const std::string& path);
+  // Ghostscript's XPS from the PDF in `folder`, in place of `path` once complete. Runs without
+  // LibreOffice, so it has its own time limit.
+  void ConvertXps(const ScratchFolder& folder, const std::string& path, std::int64_t limitMs);
   void WriteReplacing(const std::string& path, const std::string& content);
   // A fresh name in the instance's scratch folder with `path`'s extension.
   std::string ScratchPathFor(const std::string& path);

@@ -9,5 +9,11 @@ class HelperError : public std::runtime_error {
   explicit HelperError(const std::string& text) : std::runtime_error(text) {}
 };
 
+// A failure of a save, in words that leave out the output's path: the save adds it.
+class SaveError : public std::runtime_error {
+ public:
+  explicit SaveError(const std::string& text) : std::runtime_error(text) {}
+};
+
 // "<call> failed: <system text>" for the current errno.
 std::string SystemCallError(const std::string& call);

@@ -2,12 +2,13 @@
 #pragma once
 
 enum class SaveRoute {
-  kFilterReplace,  // one file written by a LibreOffice filter beside the target, then moved over it
-  kFilterInPlace,  // written in place: companion files sit beside it and are named after it
-  kMht,            // the HTML export packed as one MIME multipart/related file
+  kFilterReplace,  // one file written by a LibreOffice filter in the scratch folder, then moved over it
+  kXps,            // LibreOffice's PDF, turned into XPS by Ghostscript
+  kFlatXml,        // LibreOffice's .pptx, flattened into one XML document
+  kWebPage,        // one self-contained page: each slide a picture inside the page, with its text
+  kMht,            // the same page as MIME multipart/related, each picture a part of its own
   kRtfOutline,     // the slides' texts as an RTF outline
   kVideo,          // the video export
-  kUnavailable,    // LibreOffice writes no such file and we have no sound route to one
 };
 
 struct SaveFormat {

@@ -1,30 +1,9 @@
 #include "convert/libreoffice/helper/core/mht_package.h"
 
+#include "convert/libreoffice/helper/core/base64.h"
 #include "util/path_text.h"
 
 namespace office {
-
-std::string Base64Lines(const std::string& bytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t lineLength = 0;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    unsigned value = unsigned(static_cast<unsigned char>(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) value |= unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8;
-    if (i + 2 < bytes.size()) value |= unsigned(static_cast<unsigned char>(bytes[i + 2]));
-    out += kDigits[(value >> 18) & 63];
-    out += kDigits[(value >> 12) & 63];
-    out += i + 1 < bytes.size() ? kDigits[(value >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kDigits[value & 63] : '=';
-    lineLength += 4;
-    if (lineLength == 76) {
-      out += "\r\n";
-      lineLength = 0;
-    }
-  }
-  if (lineLength > 0) out += "\r\n";
-  return out;
-}
 
 std::string MimeTypeFor(const std::string& name) {
   const std::string ext = LowerExtension(name);
@@ -54,6 +33,7 @@ std::string PackMht(const std::vector<WebPart>& parts) {
     out += "\r\n--" + boundary + "\r\n";
     out += "Content-Type: " + type + "\r\n";
     out += "Content-Transfer-Encoding: base64\r\n";
+    out += "Content-ID: <" + part.name + ">\r\n";
     out += "Content-Location: " + part.name + "\r\n\r\n";
     out += Base64Lines(part.content);
   }

@@ -1,0 +1,116 @@
+#include "slide_content.h"
+
+#include <algorithm>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/document/XDocumentProperties.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
+#include <com/sun/star/document/XExporter.hpp>
+#include <com/sun/star/document/XFilter.hpp>
+#include <com/sun/star/drawing/GraphicExportFilter.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
+#include <com/sun/star/packages/zip/ZipFileAccess.hpp>
+#include <com/sun/star/text/XText.hpp>
+
+#include "helper_error.h"
+#include "uno_text.h"
+
+using namespace css;
+
+namespace {
+
+uno::Reference<drawing::XDrawPages> PagesOf(const uno::Reference<lang::XComponent>& document) {
+  uno::Reference<drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
+  return supplier->getDrawPages();
+}
+
+sal_Int32 PageSize(const uno::Reference<beans::XPropertySet>& page, const char* name) {
+  sal_Int32 value = 0;
+  const rtl::OUString key = rtl::OUString::createFromAscii(name);
+  if (page->getPropertySetInfo()->hasPropertyByName(key)) page->getPropertyValue(key) >>= value;
+  return value;
+}
+
+std::string ReadStream(const uno::Reference<io::XInputStream>& stream) {
+  std::string content;
+  uno::Sequence<sal_Int8> chunk;
+  while (stream->readBytes(chunk, 1 << 16) > 0) {
+    content.append(reinterpret_cast<const char*>(chunk.getConstArray()), std::size_t(chunk.getLength()));
+  }
+  stream->closeInput();
+  return content;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> SlideTexts(const uno::Reference<lang::XComponent>& document) {
+  uno::Reference<drawing::XDrawPages> pages = PagesOf(document);
+  std::vector<std::vector<std::string>> slides;
+  for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
+    uno::Reference<container::XIndexAccess> shapes(pages->getByIndex(i), uno::UNO_QUERY_THROW);
+    slides.emplace_back();
+    for (sal_Int32 k = 0; k < shapes->getCount(); ++k) {
+      uno::Reference<text::XText> text(shapes->getByIndex(k), uno::UNO_QUERY);
+      if (!text.is()) continue;
+      std::string content = Text(text->getString());
+      if (!content.empty()) slides.back().push_back(content);
+    }
+  }
+  return slides;
+}
+
+std::string DeckTitle(const uno::Reference<lang::XComponent>& document) {
+  uno::Reference<document::XDocumentPropertiesSupplier> supplier(document, uno::UNO_QUERY);
+  if (!supplier.is()) return std::string();
+  uno::Reference<document::XDocumentProperties> properties = supplier->getDocumentProperties();
+  return properties.is() ? Text(properties->getTitle()) : std::string();
+}
+
+office::PictureSize WebPictureSize(const uno::Reference<lang::XComponent>& document) {
+  uno::Reference<drawing::XDrawPages> pages = PagesOf(document);
+  if (pages->getCount() == 0) return office::SlidePictureSizeFor(0, 0);
+  uno::Reference<beans::XPropertySet> first(pages->getByIndex(0), uno::UNO_QUERY_THROW);
+  return office::SlidePictureSizeFor(PageSize(first, "Width"), PageSize(first, "Height"));
+}
+
+std::vector<std::string> RenderSlidePictures(const uno::Reference<uno::XComponentContext>& context,
+                                             const uno::Reference<lang::XComponent>& document,
+                                             const std::string& folder, office::PictureSize size) {
+  uno::Reference<drawing::XDrawPages> pages = PagesOf(document);
+  std::vector<std::string> names;
+  for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
+    names.push_back("slide" + std::to_string(i + 1) + ".png");
+    uno::Reference<lang::XComponent> page(pages->getByIndex(i), uno::UNO_QUERY_THROW);
+    uno::Reference<drawing::XGraphicExportFilter> filter = drawing::GraphicExportFilter::create(context);
+    filter->setSourceDocument(page);
+    beans::PropertyValue sizes[] = {Property("PixelWidth", uno::Any(sal_Int32(size.width))),
+                                    Property("PixelHeight", uno::Any(sal_Int32(size.height)))};
+    beans::PropertyValue properties[] = {
+        Property("URL", uno::Any(FileUrl(folder + "/" + names.back()))),
+        Property("MediaType", uno::Any(rtl::OUString("image/png"))),
+        Property("FilterData", uno::Any(uno::Sequence<beans::PropertyValue>(sizes, 2)))};
+    if (!filter->filter(uno::Sequence<beans::PropertyValue>(properties, 3))) {
+      throw SaveError("LibreOffice could not render slide " + std::to_string(i + 1) + " as a picture");
+    }
+  }
+  return names;
+}
+
+std::vector<office::PackageEntry> ReadPackageEntries(const uno::Reference<uno::XComponentContext>& context,
+                                                     const std::string& path) {
+  uno::Reference<packages::zip::XZipFileAccess2> zip =
+      packages::zip::ZipFileAccess::createWithURL(context, FileUrl(path));
+  const uno::Sequence<rtl::OUString> names = zip->getElementNames();
+  std::vector<office::PackageEntry> entries;
+  for (const rtl::OUString& name : names) {
+    uno::Reference<io::XInputStream> stream;
+    if (!(zip->getByName(name) >>= stream) || !stream.is()) continue;
+    entries.push_back({Text(name), ReadStream(stream)});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const office::PackageEntry& a, const office::PackageEntry& b) { return a.name < b.name; });
+  return entries;
+}

@@ -1,0 +1,31 @@
+// What the web page, outline and flat XML exports read from a loaded deck through LibreOffice: the
+// slides' texts and pictures, the deck's title, and the parts of a package LibreOffice wrote.
+#pragma once
+
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <string>
+#include <vector>
+
+#include "convert/libreoffice/helper/core/flat_opc.h"
+#include "convert/libreoffice/helper/core/slide_page.h"
+
+// Each slide's texts (UTF-8), in the order of its shapes; empty texts left out.
+std::vector<std::vector<std::string>> SlideTexts(const css::uno::Reference<css::lang::XComponent>& document);
+
+// The deck's title from its properties; empty when it has none.
+std::string DeckTitle(const css::uno::Reference<css::lang::XComponent>& document);
+
+// The first slide's picture size for a web page (1280 wide in its proportions).
+office::PictureSize WebPictureSize(const css::uno::Reference<css::lang::XComponent>& document);
+
+// Renders every slide as a PNG of `size` into `folder` ("slide1.png", ...); gives the file names in
+// slide order. Throws HelperError when LibreOffice cannot render one.
+std::vector<std::string> RenderSlidePictures(const css::uno::Reference<css::uno::XComponentContext>& context,
+                                             const css::uno::Reference<css::lang::XComponent>& document,
+                                             const std::string& folder, office::PictureSize size);
+
+// Every entry of the zip package at `path`, read with LibreOffice's own zip reader, in name order.
+// Throws css::uno::Exception when it is no package.
+std::vector<office::PackageEntry> ReadPackageEntries(const css::uno::Reference<css::uno::XComponentContext>& context,
+                                                     const std::string& path);
