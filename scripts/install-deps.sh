@@ -12,10 +12,12 @@ packages=(
   chromium libgxps-utils libxml2-utils            # tests look at web pages, XPS and XML as a user would
   zip unzip                                       # tests edit parts of the decks they make
   strace                                          # tests watch the files the program writes
+  dpkg-dev lintian man-db                         # the Debian package, its checker, the manual page
+  parallel                                        # runs side by side (README recipe, bench/)
 )
 if [ "${SLIDAREX_NO_WINDOWS:-}" = 1 ]; then
   packages=(cmake g++ make googletest libreoffice-impress libreoffice-dev libreoffice-dev-common ffmpeg poppler-utils
-            ghostscript chromium libgxps-utils libxml2-utils zip unzip strace)
+            ghostscript chromium libgxps-utils libxml2-utils zip unzip strace dpkg-dev lintian man-db parallel)
 fi
 
 missing=()

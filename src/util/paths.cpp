@@ -177,17 +177,12 @@ int GetPathKind(const char* path) {
 }
 
 const char* InitProgramPath(const char* argv0) {
-  g_programPath[0] = '\0';
-  char given[kLongPathChars] = "";
-  bool hasDirectory = argv0 && (std::strchr(argv0, '\\') || std::strchr(argv0, '/'));
-  if (hasDirectory && GetFullPath(given, argv0, sizeof given) && GetPathKind(given) == kPathOther) {
-    CopyString(g_programPath, given, sizeof g_programPath);
-    return g_programPath;
-  }
-  // Started through PATH, or under a name that is no file: ask the system where the executable is.
-  if (!ReadExecutablePath(g_programPath, sizeof g_programPath)) {
-    if (!argv0 || !GetFullPath(g_programPath, argv0, sizeof g_programPath)) g_programPath[0] = '\0';
-  }
+  if (ReadExecutablePath(g_programPath, sizeof g_programPath)) return g_programPath;
+  return SetProgramPath(argv0);
+}
+
+const char* SetProgramPath(const char* path) {
+  if (!path || !GetFullPath(g_programPath, path, sizeof g_programPath)) g_programPath[0] = '\0';
   return g_programPath;
 }
 

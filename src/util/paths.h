@@ -43,8 +43,13 @@ char* GetFullPath(char* dest, const char* path, std::size_t size);
 // kPathMissing, kPathDirectory or kPathOther. Wildcards and a bare drive ("D:") never exist.
 int GetPathKind(const char* path);
 
-// Records the absolute path of the running executable, starting from argv[0].
+// Records the absolute path of the running executable as the system reports it (on Linux
+// /proc/self/exe, symbolic links resolved; on Windows the module's file name), so that a program
+// started through a link finds its companions beside the real file. argv[0] counts only where the
+// system cannot tell: it may name a link, or anything the caller chose.
 const char* InitProgramPath(const char* argv0);
+// Records `path`, made absolute, as the program path (tests point it at a folder of their own).
+const char* SetProgramPath(const char* path);
 // Copies the recorded program path into `buffer`; returns its length (0 when it does not fit).
 std::size_t GetProgramPath(char* buffer, std::size_t size);
 

@@ -50,12 +50,12 @@ class PowerPntConversionTest : public ::testing::Test {
   void SetUp() override {
     // The program path decides where the transcoder is looked for: a folder without one.
     WriteTextFile(scratch.Join("slidarex"), "");
-    InitProgramPath(scratch.Join("slidarex").c_str());
+    SetProgramPath(scratch.Join("slidarex").c_str());
     input = scratch.Join("deck.pptx");
     WriteTextFile(input, "deck");
   }
 
-  void TearDown() override { InitProgramPath(TestBinaryPath().c_str()); }
+  void TearDown() override { SetProgramPath(TestBinaryPath().c_str()); }
 
   int Convert(const std::string& output) {
     testing::internal::CaptureStdout();

@@ -38,9 +38,9 @@ class TranscoderTest : public ::testing::Test {
     MakeDirectory(programDir_);
     std::string program = (fs::path(programDir_) / "slidarex.exe").string();
     WriteTextFile(program, "stands for the converter");
-    ASSERT_STREQ(program.c_str(), InitProgramPath(program.c_str()));
+    ASSERT_STREQ(program.c_str(), SetProgramPath(program.c_str()));
   }
-  void TearDown() override { InitProgramPath(TestBinaryPath().c_str()); }
+  void TearDown() override { SetProgramPath(TestBinaryPath().c_str()); }
 
   std::string InstallStandin(const std::string& folder) {
     std::string target = (fs::path(folder) / "video.dll").string();

@@ -4,6 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "unit/test_support.h"
 
@@ -203,24 +208,40 @@ TEST_F(PathFilesTest, CopyFileBytesCopiesEveryByte) {
   EXPECT_EQ(0, CopyFileBytes(source.c_str(), scratch.Join("no-such-dir/target.bin").c_str()));
 }
 
-TEST_F(PathFilesTest, ProgramPathNamesTheRunningExecutable) {
-  // A bare name, as when the program is started through PATH, still finds the real executable.
-  InitProgramPath("slidarex_tests_not_here");
-  char path[kLongPathChars];
-  std::size_t length = GetProgramPath(path, sizeof path);
-  ASSERT_GT(length, 0u);
-  EXPECT_EQ(length, std::strlen(path));
-  EXPECT_EQ(kPathOther, GetPathKind(path));
-  EXPECT_NE(nullptr, std::strstr(path, "slidarex_tests"));
+TEST_F(PathFilesTest, ProgramPathIsTheRunningExecutableWhateverArgv0Says) {
+  // The executable's folder is where its companions lie, so argv[0] must not move it: not a bare
+  // name (started through PATH), not another existing file, not a link to the executable from
+  // another folder (an installed program is started through <prefix>/bin/slidarex).
+  std::string other = scratch.Join("tool.exe");
+  WriteTextFile(other, "");
+  std::vector<std::string> argv0s = {"slidarex_tests_not_here", other};
+#ifndef _WIN32
+  std::string link = scratch.Join("slidarex");
+  ASSERT_EQ(0, symlink(TestBinaryPath().c_str(), link.c_str()));
+  argv0s.push_back(link);
+#endif
+  for (const std::string& argv0 : argv0s) {
+    SCOPED_TRACE(argv0);
+    InitProgramPath(argv0.c_str());
+    char path[kLongPathChars];
+    std::size_t length = GetProgramPath(path, sizeof path);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(length, std::strlen(path));
+    EXPECT_EQ(kPathOther, GetPathKind(path));
+    EXPECT_NE(nullptr, std::strstr(path, "slidarex_tests"));
+    EXPECT_EQ(nullptr, std::strstr(path, scratch.path().c_str()));
+  }
+}
 
-  // A path to an existing file with a folder part is taken as given, made absolute.
-  std::string exe = scratch.Join("tool.exe");
-  WriteTextFile(exe, "");
-  InitProgramPath(exe.c_str());
+TEST_F(PathFilesTest, SetProgramPathTakesThePathGivenMadeAbsolute) {
+  ScopedCurrentDirectory cd(scratch.path());
+  char path[kLongPathChars];
+  SetProgramPath("tool.exe");
   GetProgramPath(path, sizeof path);
-  EXPECT_EQ(exe, path);
+  EXPECT_EQ(scratch.Join("tool.exe"), path);
   char tiny[4];
   EXPECT_EQ(0u, GetProgramPath(tiny, sizeof tiny));
+  SetProgramPath(TestBinaryPath().c_str());
 }
 
 }  // namespace
