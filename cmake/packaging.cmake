@@ -15,7 +15,6 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert presentations to videos, PDF and other formats, unattended")
 set(CPACK_PACKAGE_CONTACT "Slidarex developers <support@slidarex.org>")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_GENERATOR "")
 
 if(WIN32)
   install(TARGETS slidarex slidarex_video RUNTIME DESTINATION .)

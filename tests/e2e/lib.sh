@@ -64,6 +64,24 @@ expect_not_contains() {
 expect_file() { [ -f "$1" ] || fail "missing file $1"; }
 expect_no_file() { [ ! -e "$1" ] || fail "unexpected file $1"; }
 
+# Ends the script as skipped where the LibreOffice helper is not built (no LibreOffice SDK).
+require_office_helper() {
+  [ -x "$SLIDAREX_BIN_DIR/slidarex-office" ] && return 0
+  echo "slidarex-office is not built: skipped"
+  exit 0
+}
+
+# make_package <cpack generator>: the package of this build tree, made by cpack into
+# $E2E_SCRATCH/package. Sets VERSION to the project's version.
+make_package() {
+  VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$SLIDAREX_BUILD_DIR/CMakeCache.txt")
+  [ -n "$VERSION" ] || fail "no project version in the build tree"
+  if ! (cd "$SLIDAREX_BUILD_DIR" && cpack -G "$1" -B "$E2E_SCRATCH/package") >"$E2E_SCRATCH/cpack.log" 2>&1; then
+    fail "cpack -G $1 failed"
+    cat "$E2E_SCRATCH/cpack.log" >&2
+  fi
+}
+
 # Ends the script with the verdict; call it last.
 finish() {
   if [ "$E2E_FAILURES" -ne 0 ]; then

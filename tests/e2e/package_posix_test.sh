@@ -6,28 +6,20 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/office_decks.sh"
 
-if [ ! -x "$SLIDAREX_BIN_DIR/slidarex-office" ]; then
-  echo "slidarex-office is not built: skipped"
-  exit 0
-fi
+require_office_helper
 
 S=$E2E_SCRATCH
 export TMP="$S/tmp"
 mkdir -p "$TMP" "$S/elsewhere"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$SLIDAREX_BUILD_DIR/CMakeCache.txt")
-[ -n "$version" ] || fail "no project version in the build tree"
 
 # --- the package and what it says of itself ---------------------------------------------------------
-(cd "$SLIDAREX_BUILD_DIR" && cpack -G DEB -B "$S/package") >"$S/cpack.log" 2>&1 || {
-  fail "cpack -G DEB failed"
-  cat "$S/cpack.log" >&2
-}
-deb="$S/package/slidarex_${version}_$(dpkg --print-architecture).deb"
+make_package DEB
+deb="$S/package/slidarex_${VERSION}_$(dpkg --print-architecture).deb"
 expect_file "$deb"
 
 info=$(dpkg-deb -I "$deb")
 expect_contains "$info" "Package: slidarex" "package name"
-expect_contains "$info" "Version: $version" "version from the project"
+expect_contains "$info" "Version: $VERSION" "version from the project"
 depends=$(printf '%s\n' "$info" | sed -n 's/^ Depends: //p')
 for needed in libreoffice-impress ffmpeg libc6 libstdc++6 libuno-cppu3; do
   case ", $depends," in *", $needed"[\ ,]*) ;; *) fail "Depends lacks $needed: $depends" ;; esac

@@ -4,14 +4,8 @@
 source "$(dirname "$0")/lib.sh"
 
 S=$E2E_SCRATCH
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$SLIDAREX_BUILD_DIR/CMakeCache.txt")
-[ -n "$version" ] || fail "no project version in the build tree"
-
-(cd "$SLIDAREX_BUILD_DIR" && cpack -G ZIP -B "$S/package") >"$S/cpack.log" 2>&1 || {
-  fail "cpack -G ZIP failed"
-  cat "$S/cpack.log" >&2
-}
-top="slidarex-$version-win64"
+make_package ZIP
+top="slidarex-$VERSION-win64"
 zip="$S/package/$top.zip"
 expect_file "$zip"
 

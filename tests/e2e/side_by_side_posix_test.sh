@@ -6,10 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/office_decks.sh"
 
-if [ ! -x "$SLIDAREX_BIN_DIR/slidarex-office" ]; then
-  echo "slidarex-office is not built: skipped"
-  exit 0
-fi
+require_office_helper
 
 S=$E2E_SCRATCH
 export TMP="$S/tmp"
