@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds both trees (native Linux and Windows under Wine) and runs every test of both, plus the native
 # tests once more under AddressSanitizer and UndefinedBehaviorSanitizer. Installs what is missing first.
+# Among the tests: the native tree makes and checks the Debian package (lintian included), the Windows
+# tree the zip.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)

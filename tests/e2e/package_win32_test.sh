@@ -27,7 +27,9 @@ expect_not_contains "$text" "@VERSION@" "README.txt: the version is filled in"
 for exe in slidarex.exe video.dll; do
   expect_eq "MZ" "$(head -c 2 "$S/unpacked/$top/$exe")" "$exe is a Windows program"
 done
-# The unpacked program runs on its own (linked statically: no DLL beside it but video.dll).
+# The unpacked program runs on its own (linked statically: no DLL beside it but video.dll), in the
+# build tree's Wine prefix.
+export SLIDAREX_WINEPREFIX="$SLIDAREX_BUILD_DIR/wineprefix"
 SLIDAREX_BIN_DIR="$S/unpacked/$top" run_slidarex -h
 expect_contains "$OUT" "Usage: slidarex.exe [options] <in-file> [<out-file>]" "the unpacked program prints its usage"
 expect_eq 254 "$RC" "the unpacked program's exit code for -h"
