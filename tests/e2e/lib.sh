@@ -82,6 +82,11 @@ make_package() {
   fi
 }
 
+# stream_codecs <file>: the codecs of a media file's streams, in order, on one line ("" when none).
+stream_codecs() {
+  ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$1" 2>/dev/null | paste -sd' '
+}
+
 # Ends the script with the verdict; call it last.
 finish() {
   if [ "$E2E_FAILURES" -ne 0 ]; then

@@ -57,8 +57,7 @@ OUT=$(PATH="$S/root/usr/bin:$PATH" slidarex talk.fodp talk.mp4 2>&1)
 RC=$?
 expect_eq 1 "$RC" "MP4 through PATH: exit code"
 expect_contains "$OUT" "[OK] Create \"$S/elsewhere/talk.mp4\" file(s) successful." "MP4 through PATH"
-seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$S/elsewhere/talk.mp4" 2>/dev/null)
-expect_eq 10 "$(printf '%.0f' "${seconds:-0}")" "MP4 through PATH: two slides of 5 s"
+expect_eq "h264 aac" "$(stream_codecs "$S/elsewhere/talk.mp4")" "MP4 through PATH: video.dll's H.264 and AAC"
 warnings=$(MANWIDTH=80 man --warnings -l "$S/root/usr/share/man/man1/slidarex.1.gz" 2>&1 >/dev/null)
 expect_eq "" "$warnings" "the packaged manual page renders without warnings"
 

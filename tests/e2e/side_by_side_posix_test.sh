@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Two runs side by side, as a batch split over cores starts them: one turns a deck into a video
-# while the other converts a folder to PDF, sharing the temporary folder and the output folder.
+# Two runs side by side, as a batch split over cores starts them: one turns a folder of decks into
+# videos while the other converts another folder to PDF, sharing the temporary folder and the output
+# folder.
 # Each must have its own LibreOffice and scratch folder, both must succeed, and nothing of either
 # may be left afterwards.
 source "$(dirname "$0")/lib.sh"
@@ -10,8 +11,9 @@ require_office_helper
 
 S=$E2E_SCRATCH
 export TMP="$S/tmp"
-mkdir -p "$TMP" "$S/out" "$S/folder"
-write_fodp "$S/long.fodp" 6 Long  # 30 s of video: long enough for the other run to start beside it
+mkdir -p "$TMP" "$S/out" "$S/videos" "$S/folder"
+# Three videos, each an export and a transcode: the PDF run starts while the first is under way.
+for v in x y z; do write_fodp "$S/videos/$v.fodp" 3 "Video $v"; done
 for d in a b c; do write_fodp "$S/folder/$d.fodp" 2 "Folder $d"; done
 
 helper_of() {  # run's process ID: its helper's, once it runs
@@ -26,7 +28,7 @@ wait_for_loading() {  # log file; up to 120 s for the run's first "Loading" line
   return 1
 }
 
-"$SLIDAREX_BIN_DIR/slidarex" "$S/long.fodp" "$S/out/long.mp4" >"$S/video.log" 2>&1 &
+"$SLIDAREX_BIN_DIR/slidarex" "$S/videos" "$S/out/x.mp4" >"$S/video.log" 2>&1 &
 video=$!
 wait_for_loading "$S/video.log" || fail "the video run never loaded its deck"
 video_helper=$(helper_of "$video")
@@ -52,14 +54,15 @@ for d in a b c; do
   expect_contains "$(pdftotext "$S/out/$d.pdf" - 2>/dev/null)" "Folder $d slide 2" "PDF run: $d.pdf is its own deck"
 done
 expect_eq 1 "$video_rc" "video run: exit code"
-expect_contains "$(cat "$S/video.log")" "[OK] Create \"$S/out/long.mp4\" file(s) successful." "video run"
-seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$S/out/long.mp4" 2>/dev/null)
-expect_eq 30 "$(printf '%.0f' "${seconds:-0}")" "video run: six slides of 5 s"
+for v in x y z; do
+  expect_contains "$(cat "$S/video.log")" "[OK] Create \"$S/out/$v.mp4\" file(s) successful." "video run: $v"
+  expect_eq "h264 aac" "$(stream_codecs "$S/out/$v.mp4")" "video run: $v.mp4 is an H.264/AAC video"
+done
 
 # Nothing left: no temporary file or scratch folder, no output but the ones asked for, no process,
 # and none of the helpers' LibreOffice pipes in /tmp.
 expect_eq "" "$(find "$TMP" -mindepth 1)" "the temporary folder is empty"
-expect_eq "a.pdf b.pdf c.pdf long.mp4" "$(ls -A "$S/out" | paste -sd' ')" "only the outputs in the output folder"
+expect_eq "a.pdf b.pdf c.pdf x.mp4 y.mp4 z.mp4" "$(ls -A "$S/out" | paste -sd' ')" "only the outputs in the output folder"
 for helper in $video_helper $pdf_helper; do
   kill -0 "$helper" 2>/dev/null && fail "helper $helper still runs"
   expect_eq "" "$(find /tmp -maxdepth 1 -name "OSL_PIPE_*_slidarex-$helper-*" 2>/dev/null)" \
