@@ -2,7 +2,7 @@
 #
 # Linux: the three programs lie together in <prefix>/lib/slidarex, since slidarex finds its helper
 # and video.dll beside its own executable; <prefix>/bin/slidarex is a relative symbolic link to it.
-# `cpack -G DEB` makes the Debian package from that layout (packaging/deb-finish.cmake adds what
+# `cpack -G DEB` makes the Debian package from that layout (packaging/deb-finish.cmake.in adds what
 # Debian wants on top: compressed manual page and changelog).
 # Windows: `cpack -G ZIP` makes a zip of slidarex.exe, video.dll and README.txt.
 
