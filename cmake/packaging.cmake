@@ -57,10 +57,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://slidarex.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the programs run: LibreOffice Impress for the slides, ffmpeg (with ffprobe) for every video.
-set(SLIDAREX_DEB_RUNTIME_DEPENDS "libreoffice-impress, ffmpeg" CACHE STRING
-    "Packages that the Debian package depends on besides the shared libraries")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${SLIDAREX_DEB_RUNTIME_DEPENDS}")
+# What the programs run: LibreOffice Impress for the slides, ffmpeg (with ffprobe) for every video,
+# Ghostscript for XPS.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-impress, ffmpeg, ghostscript")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel")
 # The summary comes first by itself; this is the extended description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
