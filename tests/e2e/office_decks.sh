@@ -90,3 +90,57 @@ MID
     printf ' </office:presentation></office:body>\n</office:document>\n'
   } >"$file"
 }
+
+# write_sound_fodp <file> <tone> <narration>: a 16:9 deck with sound, the media linked by the hrefs
+# given. Slide 1 (2 s) is silent; slide 2 (3 s) plays <tone> as it starts; slide 3 (1 s) plays
+# <narration> as it starts, which keeps the slide on screen for as long as the narration runs.
+write_sound_fodp() {
+  local file=$1 i
+  local hrefs=("" "$2" "$3") times=(2 3 1)
+  {
+    cat <<'HEAD'
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:smil="urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0" xmlns:anim="urn:oasis:names:tc:opendocument:xmlns:animation:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:automatic-styles>
+  <style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout>
+HEAD
+    for i in 0 1 2; do
+      printf '  <style:style style:name="t%d" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT%dS"/></style:style>\n' "$i" "${times[$i]}"
+    done
+    cat <<'MID'
+ </office:automatic-styles>
+ <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+ <office:body><office:presentation>
+MID
+    for i in 0 1 2; do
+      printf '  <draw:page draw:name="p%d" draw:style-name="t%d" draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="10cm" svg:width="24cm" svg:height="3cm"><draw:text-box><text:p>Slide %d</text:p></draw:text-box></draw:frame>\n' "$((i + 1))" "$i" "$((i + 1))"
+      if [ -n "${hrefs[$i]}" ]; then
+        printf '   <draw:frame draw:id="m%d" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="4cm"><draw:plugin xlink:href="%s" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad" draw:mime-type="application/vnd.sun.star.media"/></draw:frame>\n' "$i" "${hrefs[$i]}"
+        printf '   <anim:par presentation:node-type="timing-root"><anim:seq presentation:node-type="main-sequence"><anim:par smil:begin="0s"><anim:par smil:begin="0s"><anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="with-previous" presentation:preset-class="media-call" presentation:preset-id="ooo-media-start"><anim:command smil:begin="0s" anim:command="play" smil:targetElement="m%d"/></anim:par></anim:par></anim:par></anim:seq></anim:par>\n' "$i"
+      fi
+      printf '  </draw:page>\n'
+    done
+    printf ' </office:presentation></office:body>\n</office:document>\n'
+  } >"$file"
+}
+
+# embed_media <odp>: moves the linked .wav files of a deck that LibreOffice wrote into the package
+# itself (its Media folder), as a deck with embedded sound is stored.
+embed_media() {
+  local odp=$1 work file name
+  work=$(mktemp -d "${TMPDIR:-/tmp}/slidarex-embed.XXXXXX")
+  (cd "$work" && unzip -q "$odp") || return 1
+  mkdir -p "$work/Media"
+  for file in $(grep -o 'xlink:href="[^"]*\.wav"' "$work/content.xml" | sed 's/^xlink:href="//; s/"$//' | sort -u); do
+    name=$(basename "$file")
+    cp "$(dirname "$odp")/${file#../}" "$work/Media/$name" || return 1  # relative to the package
+    sed -i "s#xlink:href=\"$file\"#xlink:href=\"Media/$name\"#g" "$work/content.xml"
+    sed -i "s#</manifest:manifest>#<manifest:file-entry manifest:full-path=\"Media/$name\" manifest:media-type=\"audio/x-wav\"/></manifest:manifest>#" \
+      "$work/META-INF/manifest.xml"
+  done
+  rm -f "$odp"
+  (cd "$work" && zip -q -X -0 "$odp" mimetype && zip -q -X -r "$odp" . -x mimetype)
+  local rc=$?
+  rm -rf "$work"
+  return $rc
+}

@@ -116,6 +116,100 @@ TEST(PlanVideoTimelineTest, ASlideWithoutTimeShowsOnlyInItsTransitions) {
   EXPECT_EQ(3, timeline.shownSlides);
 }
 
+// The sounds as text: "<file>@<start frame>+<frames>", "~" after a looping one.
+std::string DescribeSounds(const VideoTimeline& timeline) {
+  std::string text;
+  for (const TimelineSound& sound : timeline.sounds) {
+    if (!text.empty()) text += " ";
+    text += sound.file + "@" + std::to_string(sound.startFrame) + "+" + std::to_string(sound.frames) +
+            (sound.loop ? "~" : "");
+  }
+  return text;
+}
+
+// `how`: "t" the transition sound, "l" loops, "x" plays across slides.
+SlideSound Sound(const std::string& file, double seconds, int step = 0, double begin = 0,
+                 const std::string& how = "") {
+  SlideSound sound;
+  sound.file = file;
+  sound.seconds = seconds;
+  sound.step = step;
+  sound.begin = begin;
+  sound.withTransition = how.find('t') != std::string::npos;
+  sound.loop = how.find('l') != std::string::npos;
+  sound.acrossSlides = how.find('x') != std::string::npos;
+  return sound;
+}
+
+SlidePlan WithSounds(SlidePlan slide, std::vector<SlideSound> sounds) {
+  slide.sounds = std::move(sounds);
+  return slide;
+}
+
+TEST(PlanVideoTimelineTest, PlacesSoundsAndKeepsASlideUntilItsOwnSoundsEnd) {
+  const EffectKind in = EffectKind::kEntrance;
+  const struct {
+    const char* what;
+    std::vector<SlidePlan> slides;
+    std::string sounds;
+    std::string items;
+    std::int64_t totalFrames;
+  } cases[] = {
+      {"a sound of the slide starts with it, after its transition, and plays whole",
+       {Slide(2), WithSounds(Slide(3, "fade", 1), {Sound("a", 2)})},
+       "a@90+60",
+       "0/:60 0/>1/ fade:30 1/:90",
+       180},
+      {"a narration longer than its slide keeps the slide until it ends, with its delay",
+       {WithSounds(Slide(1), {Sound("n", 2.5, 0, 0.5)}), Slide(1)},
+       "n@15+75",
+       "0/:90 1/:30",
+       120},
+      {"a sound on a click step is cut where the slide ends and does not lengthen it",
+       {WithSounds(Builds(2, 1, 1, {Effect(1, 0, in)}), {Sound("c", 5, 1, 0.5)}), Slide(1)},
+       "c@45+15",
+       "0/0:30 0/1:30 1/:30",
+       90},
+      {"a looping sound plays until its slide ends and never lengthens it",
+       {WithSounds(Slide(2), {Sound("l", 0.5, 0, 0, "l")}), Slide(1)},
+       "l@0+60~",
+       "0/:60 1/:30",
+       90},
+      {"the transition sound starts with the transition and is cut at the slide's end",
+       {Slide(1), WithSounds(Slide(1, "fade", 1), {Sound("t", 9, 0, 0, "t")}), Slide(1)},
+       "t@30+60",
+       "0/:30 0/>1/ fade:30 1/:30 2/:30",
+       120},
+      {"the first slide's transition sound starts with the video",
+       {WithSounds(Slide(1, "fade", 1), {Sound("t", 0.5, 0, 0, "t")})},
+       "t@0+15",
+       "0/:30",
+       30},
+      {"a sound across slides plays to its own end, or to the video's end where that comes first",
+       {WithSounds(Slide(1), {Sound("x", 1.5, 0, 0, "x"), Sound("y", 9, 1, 0, "xt")}), Slide(1), Slide(1)},
+       "x@0+45 y@0+90",
+       "0/:30 1/:30 2/:30",
+       90},
+      {"sounds in order of their start; a hidden slide's sounds stay out; a sound of no length is left out",
+       {WithSounds(Slide(1), {Sound("b", 0.5, 0, 0.5), Sound("a", 0.2), Sound("z", 0)}),
+        WithSounds(Hidden(), {Sound("h", 1)})},
+       "a@0+6 b@15+15",
+       "0/:30",
+       30},
+      {"a looping sound across slides fills the video to its end",
+       {Slide(1), WithSounds(Slide(1), {Sound("m", 0.1, 0, 0, "lx")}), Slide(1)},
+       "m@30+60~",
+       "0/:30 1/:30 2/:30",
+       90},
+  };
+  for (const auto& c : cases) {
+    const VideoTimeline timeline = PlanVideoTimeline(c.slides, 5, 30);
+    EXPECT_EQ(c.sounds, DescribeSounds(timeline)) << c.what;
+    EXPECT_EQ(c.items, Describe(timeline)) << c.what;
+    EXPECT_EQ(c.totalFrames, timeline.totalFrames) << c.what;
+  }
+}
+
 TEST(XfadeTransitionForTest, MapsLibreOfficeFamiliesOntoTheClosestXfade) {
   const struct {
     int type, subtype;

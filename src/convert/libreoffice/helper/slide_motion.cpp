@@ -4,6 +4,8 @@
 #include <com/sun/star/animations/Timing.hpp>
 #include <com/sun/star/animations/TransitionType.hpp>
 #include <com/sun/star/animations/XAnimate.hpp>
+#include <com/sun/star/animations/XAudio.hpp>
+#include <com/sun/star/animations/XCommand.hpp>
 #include <com/sun/star/animations/XAnimationNode.hpp>
 #include <com/sun/star/animations/XAnimationNodeSupplier.hpp>
 #include <com/sun/star/animations/XTransitionFilter.hpp>
@@ -12,6 +14,7 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/presentation/AnimationSpeed.hpp>
+#include <com/sun/star/presentation/EffectCommands.hpp>
 #include <com/sun/star/presentation/EffectNodeType.hpp>
 #include <com/sun/star/presentation/EffectPresetClass.hpp>
 #include <com/sun/star/presentation/ParagraphTarget.hpp>
@@ -22,15 +25,6 @@
 using namespace css;
 
 namespace {
-
-template <typename T>
-T OptionalProperty(const uno::Reference<beans::XPropertySet>& object, const char* name, T fallback) {
-  const rtl::OUString key = rtl::OUString::createFromAscii(name);
-  if (!object.is() || !object->getPropertySetInfo()->hasPropertyByName(key)) return fallback;
-  T value = fallback;
-  object->getPropertyValue(key) >>= value;
-  return value;
-}
 
 std::vector<uno::Reference<animations::XAnimationNode>> Children(
     const uno::Reference<animations::XAnimationNode>& node) {
@@ -118,6 +112,30 @@ int TargetIndex(std::vector<MotionTarget>* targets, const MotionTarget& target) 
   return static_cast<int>(targets->size() - 1);
 }
 
+// The sounds that the effect starts: "play" commands on media shapes, and audio nodes (the effect's
+// own sound), at the effect's start plus their own delay.
+void ReadEffectMedia(const uno::Reference<animations::XAnimationNode>& effect, int step, double begin,
+                     SlideMotion* motion) {
+  std::vector<uno::Reference<animations::XAnimationNode>> nodes = Children(effect);
+  nodes.insert(nodes.begin(), effect);
+  for (const auto& node : nodes) {
+    MediaStart media;
+    media.step = step;
+    media.begin = begin + (node == effect ? 0.0 : Seconds(node->getBegin(), 0));
+    uno::Reference<animations::XCommand> command(node, uno::UNO_QUERY);
+    uno::Reference<animations::XAudio> audio(node, uno::UNO_QUERY);
+    if (command.is() && command->getCommand() == presentation::EffectCommands::PLAY) {
+      command->getTarget() >>= media.shape;
+    } else if (audio.is()) {
+      const uno::Any source = audio->getSource();
+      if (!(source >>= media.url)) source >>= media.shape;
+      animations::Timing repeat = animations::Timing_MEDIA;
+      media.loop = (audio->getRepeatCount() >>= repeat) && repeat == animations::Timing_INDEFINITE;
+    }
+    if (media.shape.is() || !media.url.isEmpty()) motion->media.push_back(media);
+  }
+}
+
 // The main sequence: a list of click groups, each a list of parallel groups (after-previous chains,
 // each starting at its own offset), each a list of effects with their own delays.
 void ReadMainSequence(const uno::Reference<animations::XAnimationNode>& sequence, SlideMotion* motion) {
@@ -137,11 +155,13 @@ void ReadMainSequence(const uno::Reference<animations::XAnimationNode>& sequence
     for (const auto& group : groups) {
       const double groupBegin = Seconds(group->getBegin(), 0);
       for (const auto& effect : Children(group)) {
+        const double begin = groupBegin + Seconds(effect->getBegin(), 0);
+        ReadEffectMedia(effect, step, begin, motion);
         MotionTarget target;
         if (!EffectTarget(effect, &target)) continue;
         BuildEffect built;
         built.step = step;
-        built.begin = groupBegin + Seconds(effect->getBegin(), 0);
+        built.begin = begin;
         built.seconds = EffectSeconds(effect);
         const sal_Int16 presetClass = Int16Data(effect, "preset-class");
         built.kind = presetClass == presentation::EffectPresetClass::ENTRANCE ? EffectKind::kEntrance
@@ -189,6 +209,14 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
         OptionalProperty<bool>(page, "TransitionDirection", true),
         static_cast<std::uint32_t>(OptionalProperty<sal_Int32>(page, "TransitionFadeColor", 0)));
     if (!motion.plan.transition.empty()) motion.plan.transitionSeconds = TransitionSeconds(page);
+    // The transition sound: a URL, or a flag that stops the sounds before it (nothing to play).
+    MediaStart sound;
+    sound.withTransition = true;
+    const rtl::OUString soundKey("Sound");
+    if (page->getPropertySetInfo()->hasPropertyByName(soundKey) && (page->getPropertyValue(soundKey) >>= sound.url)) {
+      sound.loop = OptionalProperty<bool>(page, "LoopSound", false);
+      if (!sound.url.isEmpty()) motion.media.push_back(sound);
+    }
   } catch (const uno::Exception&) {
     notes->push_back("its transition cannot be read (" + CaughtText() + "); it cross-fades");
     motion.plan.transition = "fade";
@@ -208,6 +236,9 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
     motion.plan.effects.clear();
     motion.plan.clickSteps = 0;
     motion.targets.clear();
+    motion.media.erase(std::remove_if(motion.media.begin(), motion.media.end(),
+                                      [](const MediaStart& m) { return !m.withTransition; }),
+                       motion.media.end());
   }
   motion.plan.targets = static_cast<int>(motion.targets.size());
   return motion;

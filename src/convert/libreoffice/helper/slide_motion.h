@@ -16,12 +16,24 @@ struct MotionTarget {
   int paragraph = -1;
 };
 
-struct SlideMotion {
-  SlidePlan plan;  // without the advance time and the hidden flag, which the caller knows
-  std::vector<MotionTarget> targets;
+// A sound that the page starts by itself (its main sequence, its transition): a media shape that a
+// "play" command starts, or a sound by its URL as the model names it, and when it starts.
+struct MediaStart {
+  css::uno::Reference<css::drawing::XShape> shape;  // null: `url` names the sound
+  rtl::OUString url;
+  int step = 0;          // as BuildEffect::step
+  double begin = 0;      // seconds after its step starts
+  bool withTransition = false;
+  bool loop = false;
 };
 
-// The page's transition and effects. What cannot be read is left out with a line in `notes` (the
+struct SlideMotion {
+  SlidePlan plan;  // without the advance time, the hidden flag and the sounds, which the caller finds
+  std::vector<MotionTarget> targets;
+  std::vector<MediaStart> media;
+};
+
+// The page's transition, effects and the sounds they start. What cannot be read is left out with a line in `notes` (the
 // slide then changes with a cross-fade, or shows its last state from the start).
 SlideMotion ReadSlideMotion(const css::uno::Reference<css::beans::XPropertySet>& page,
                             std::vector<std::string>* notes);

@@ -1,10 +1,12 @@
 // Text between our byte strings and UNO's: messages as UTF-8, paths in the locale's encoding (the
-// one LibreOffice uses to turn a file URL back into a path).
+// one LibreOffice uses to turn a file URL back into a path); and properties that may be missing.
 #pragma once
 
 #include <osl/thread.h>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <osl/file.hxx>
 #include <rtl/ustring.hxx>
 #include <string>
@@ -18,6 +20,16 @@ inline css::beans::PropertyValue Property(const char* name, const css::uno::Any&
   property.Name = rtl::OUString::createFromAscii(name);
   property.Value = value;
   return property;
+}
+
+// The object's property `name`, or `fallback` where the object or the property is not there.
+template <typename T>
+T OptionalProperty(const css::uno::Reference<css::beans::XPropertySet>& object, const char* name, T fallback) {
+  const rtl::OUString key = rtl::OUString::createFromAscii(name);
+  if (!object.is() || !object->getPropertySetInfo()->hasPropertyByName(key)) return fallback;
+  T value = fallback;
+  object->getPropertyValue(key) >>= value;
+  return value;
 }
 
 inline rtl::OUString FileUrl(const std::string& path) {

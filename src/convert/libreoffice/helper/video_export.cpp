@@ -29,43 +29,45 @@ using namespace css;
 
 namespace {
 
-template <typename T>
-T PageProperty(const uno::Reference<beans::XPropertySet>& page, const char* name, T fallback) {
-  const rtl::OUString key = rtl::OUString::createFromAscii(name);
-  if (!page->getPropertySetInfo()->hasPropertyByName(key)) return fallback;
-  T value = fallback;
-  page->getPropertyValue(key) >>= value;
-  return value;
-}
-
-// Reads the deck's parts through LibreOffice's own zip reader; a flat XML deck is its own content.
-std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext>& context,
-                                     const std::string& deckPath) {
+bool IsPackage(const std::string& deckPath) {
   std::ifstream in(deckPath, std::ios::binary);
   char head[4] = {};
   in.read(head, sizeof head);
-  if (std::string(head, sizeof head) != std::string("PK\x03\x04", 4)) {
-    if (head[0] != '<' && head[0] != '\xEF') return {};  // neither XML nor a package: a .ppt
+  return std::string(head, sizeof head) == std::string("PK\x03\x04", 4);
+}
+
+// The deck's parts through LibreOffice's own zip reader; throws uno::Exception for a package that it
+// cannot open.
+PackagePartReader PackageReader(const uno::Reference<uno::XComponentContext>& context,
+                                const std::string& deckPath) {
+  uno::Reference<packages::zip::XZipFileAccess2> zip =
+      packages::zip::ZipFileAccess::createWithURL(context, FileUrl(deckPath));
+  return [zip](const std::string& name, std::string* content) {
+    const rtl::OUString key = rtl::OUString::fromUtf8(name.c_str());
+    uno::Reference<io::XInputStream> stream;
+    if (!zip->hasByName(key) || !(zip->getByName(key) >>= stream) || !stream.is()) return false;
+    content->clear();
+    uno::Sequence<sal_Int8> chunk;
+    while (stream->readBytes(chunk, 1 << 16) > 0) {
+      content->append(reinterpret_cast<const char*>(chunk.getConstArray()), std::size_t(chunk.getLength()));
+    }
+    stream->closeInput();
+    return true;
+  };
+}
+
+// The deck's own slide timings; a flat XML deck is its own content.
+std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext>& context,
+                                     const std::string& deckPath) {
+  if (!IsPackage(deckPath)) {
     std::ifstream flat(deckPath, std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(flat)), std::istreambuf_iterator<char>());
+    if (whole.empty() || (whole[0] != '<' && whole[0] != '\xEF')) return {};  // neither XML nor a package: a .ppt
     return whole.find("<office:document") != std::string::npos ? OdpSlideTimings(whole)
                                                                : std::vector<SlideTiming>();
   }
   try {
-    uno::Reference<packages::zip::XZipFileAccess2> zip =
-        packages::zip::ZipFileAccess::createWithURL(context, FileUrl(deckPath));
-    PackagePartReader readPart = [&zip](const std::string& name, std::string* content) {
-      const rtl::OUString key = rtl::OUString::fromUtf8(name.c_str());
-      uno::Reference<io::XInputStream> stream;
-      if (!zip->hasByName(key) || !(zip->getByName(key) >>= stream) || !stream.is()) return false;
-      content->clear();
-      uno::Sequence<sal_Int8> chunk;
-      while (stream->readBytes(chunk, 1 << 16) > 0) {
-        content->append(reinterpret_cast<const char*>(chunk.getConstArray()), std::size_t(chunk.getLength()));
-      }
-      stream->closeInput();
-      return true;
-    };
+    const PackagePartReader readPart = PackageReader(context, deckPath);
     std::vector<SlideTiming> timings = ReadPptxSlideTimings(readPart);
     return timings.empty() ? ReadOdpSlideTimings(readPart) : timings;
   } catch (const uno::Exception&) {
@@ -77,10 +79,10 @@ std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext
 // advances "on click or after" a time. Used where the deck itself cannot be read (.ppt).
 SlideTiming OfficeTiming(const uno::Reference<beans::XPropertySet>& page) {
   SlideTiming timing;
-  timing.hidden = !PageProperty<bool>(page, "Visible", true);
-  if (PageProperty<sal_Int32>(page, "Change", 0) == 1) {  // 2 runs the effects alone, the page waits
-    const double precise = PageProperty<double>(page, "HighResDuration", -1);
-    timing.advanceSeconds = precise >= 0 ? precise : PageProperty<sal_Int32>(page, "Duration", 0);
+  timing.hidden = !OptionalProperty<bool>(page, "Visible", true);
+  if (OptionalProperty<sal_Int32>(page, "Change", 0) == 1) {  // 2 runs the effects alone, the page waits
+    const double precise = OptionalProperty<double>(page, "HighResDuration", -1);
+    timing.advanceSeconds = precise >= 0 ? precise : OptionalProperty<sal_Int32>(page, "Duration", 0);
   }
   return timing;
 }
@@ -174,6 +176,118 @@ std::vector<std::string> RenderPictures(const uno::Reference<uno::XComponentCont
   return names;
 }
 
+// Where the deck's sounds are found: local files as they are, embedded parts through LibreOffice's own
+// copy of them or the deck's package (copied into the scratch folder). Nothing but a local file is
+// ever opened.
+class SoundFiles {
+ public:
+  SoundFiles(const VideoExportJob& job, const ScratchFolder& folder) : job_(job), folder_(folder) {}
+
+  // The file of the sound; empty, with `why` set, when it has none that can be played.
+  std::string Find(const MediaStart& media, std::string* why) {
+    rtl::OUString url = media.url;
+    uno::Reference<beans::XPropertySet> shape(media.shape, uno::UNO_QUERY);
+    if (shape.is()) {
+      url = OptionalProperty<rtl::OUString>(shape, "MediaURL", rtl::OUString());
+      const std::string copy = LocalPath(OptionalProperty<rtl::OUString>(shape, "PrivateTempFileURL", rtl::OUString()));
+      if (!copy.empty() && IsFile(copy)) return copy;
+    }
+    const std::string name = Text(url);
+    if (name.empty()) {
+      *why = "a media shape without a file";
+      return "";
+    }
+    const std::string packagePrefix = "vnd.sun.star.Package:";
+    if (name.compare(0, packagePrefix.size(), packagePrefix) == 0) return FromPackage(name.substr(packagePrefix.size()), why);
+    const std::string path = LocalPath(url);
+    if (path.empty()) {
+      *why = "\"" + name + "\" is not a local file";
+      return "";
+    }
+    if (!IsFile(path)) {
+      *why = "the linked file \"" + path + "\" is missing";
+      return "";
+    }
+    return path;
+  }
+
+ private:
+  static bool IsFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
+
+  // The path of a file: URL; empty for any other URL.
+  static std::string LocalPath(const rtl::OUString& url) {
+    if (!url.startsWithIgnoreAsciiCase("file:")) return "";
+    rtl::OUString path;
+    if (osl::FileBase::getSystemPathFromFileURL(url, path) != osl::FileBase::E_None) return "";
+    return rtl::OUStringToOString(path, osl_getThreadTextEncoding()).getStr();
+  }
+
+  std::string FromPackage(const std::string& part, std::string* why) {
+    std::string content;
+    try {
+      if (!IsPackage(job_.deckPath) || !PackageReader(job_.context, job_.deckPath)(part, &content)) content.clear();
+    } catch (const uno::Exception&) {
+      content.clear();
+    }
+    if (content.empty()) {
+      *why = "the deck has no part \"" + part + "\"";
+      return "";
+    }
+    const std::size_t dot = part.find_last_of('.');
+    std::string suffix = dot == std::string::npos || part.find('/', dot) != std::string::npos ? "" : part.substr(dot);
+    if (suffix.size() > 6 || suffix.find_first_not_of(".abcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos) suffix.clear();
+    const std::string path = folder_.Join("sound-" + std::to_string(++copies_) + suffix);
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    out.close();
+    if (!out) {
+      *why = SystemCallError("write(\"" + path + "\")");
+      return "";
+    }
+    return path;
+  }
+
+  const VideoExportJob& job_;
+  const ScratchFolder& folder_;
+  int copies_ = 0;
+};
+
+// Each slide's sounds, found and measured; those that cannot be played are left out with a line.
+void FindSounds(const VideoExportJob& job, const ScratchFolder& folder, std::vector<SlideMotion>* motions) {
+  SoundFiles files(job, folder);
+  for (std::size_t i = 0; i < motions->size(); ++i) {
+    SlideMotion& motion = (*motions)[i];
+    if (motion.plan.hidden) continue;
+    for (const MediaStart& media : motion.media) {
+      std::string why;
+      const std::string file = files.Find(media, &why);
+      const double seconds = file.empty() ? -1 : ProbeSoundSeconds("ffmpeg", file);
+      if (!file.empty() && seconds <= 0) why = "\"" + file + "\" has no sound that ffmpeg can read";
+      if (!why.empty()) {
+        std::fprintf(stderr, "[DEBUG] Slide %zu: a sound is skipped: %s.\n", i + 1, why.c_str());
+        continue;
+      }
+      const uno::Reference<beans::XPropertySet> shape(media.shape, uno::UNO_QUERY);
+      SlideSound sound;
+      sound.file = file;
+      sound.seconds = seconds;
+      sound.step = media.step;
+      sound.begin = media.begin;
+      sound.withTransition = media.withTransition;
+      sound.loop = media.loop || (shape.is() && OptionalProperty<bool>(shape, "Loop", false));
+      const std::string when = sound.withTransition ? "with the transition"
+                               : sound.step == 0    ? "with the slide"
+                                                    : "on click step " + std::to_string(sound.step);
+      std::fprintf(stderr, "[DEBUG] Slide %zu: sound \"%s\" (%.2f s)%s, %s.\n", i + 1, file.c_str(), seconds,
+                   sound.loop ? " looping" : "", when.c_str());
+      motion.plan.sounds.push_back(sound);
+    }
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
@@ -182,15 +296,16 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   if (pages.empty()) throw HelperError(prefix + "the presentation has no slides.");
 
   std::vector<SlideMotion> motions = ReadDeckMotion(job, pages);
+  auto folder = std::make_unique<ScratchFolder>(job.scratchDir, "video-");
+  FindSounds(job, *folder, &motions);
   std::vector<SlidePlan> plans;
   for (const SlideMotion& motion : motions) plans.push_back(motion.plan);
   const VideoTimeline timeline = PlanVideoTimeline(plans, kDefaultSlideSeconds, kVideoFramesPerSecond);
   if (timeline.totalFrames == 0)
     throw HelperError(prefix + "no slide of the presentation is shown for any time.");
 
-  const VideoFrameSize size = VideoFrameSizeFor(PageProperty<sal_Int32>(pages[0], "Width", 0),
-                                                PageProperty<sal_Int32>(pages[0], "Height", 0));
-  auto folder = std::make_unique<ScratchFolder>(job.scratchDir, "video-");
+  const VideoFrameSize size = VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
+                                                OptionalProperty<sal_Int32>(pages[0], "Height", 0));
   const std::vector<std::string> names = RenderPictures(job.context, pages, motions, timeline, *folder, size);
   const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, kVideoFramesPerSecond);
   const std::string listPath = folder->Join("pictures.txt");
@@ -207,7 +322,8 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   encode.partPath = folder->Join("video.part");
   encode.outputPath = job.outputPath;
   encode.logPath = folder->Join("encoder.log");
-  encode.arguments = EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames);
+  encode.arguments = EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames,
+                                      timeline.sounds);
   encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, kVideoFramesPerSecond);
   // A video that falls short by more than a frame per slide was cut off (a full disk, a killed encoder).
   encode.expectedSeconds = double(timeline.totalFrames) / kVideoFramesPerSecond;

@@ -79,24 +79,61 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
   }
   scripts.filter =
       head + ";\n" + chains + joined + "concat=n=" + std::to_string(timeline.items.size()) + ":v=1:a=0[v]\n";
+  if (timeline.sounds.empty()) return scripts;
+  // Input 1 is the silent track, which sets the mix's length; the sounds are inputs 2 and on.
+  std::string mixed = "[1:a]";
+  for (std::size_t i = 0; i < timeline.sounds.size(); ++i) {
+    const TimelineSound& sound = timeline.sounds[i];
+    const std::string out = "[m" + std::to_string(i) + "]";
+    const std::int64_t delayMs = sound.startFrame * 1000 / framesPerSecond;
+    scripts.filter += "[" + std::to_string(i + 2) +
+                      ":a:0]aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,atrim=duration=" +
+                      FrameSeconds(sound.frames, framesPerSecond) + ",asetpts=PTS-STARTPTS,adelay=delays=" +
+                      std::to_string(delayMs) + ":all=1" + out + ";\n";
+    mixed += out;
+  }
+  scripts.filter += mixed + "amix=inputs=" + std::to_string(timeline.sounds.size() + 1) +
+                    ":duration=first:dropout_transition=0:normalize=0,alimiter=limit=1:level=0:latency=1[a]\n";
   return scripts;
 }
 
 std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
                                           const std::string& filterPath, const std::string& outputPath,
-                                          std::int64_t totalFrames) {
+                                          std::int64_t totalFrames, const std::vector<TimelineSound>& sounds) {
   // -xerror: a picture that cannot be decoded ends the run at once (the graph would wait for it forever)
-  return {ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-xerror",
-          // the pictures, then silence for the audio track
-          "-f", "concat", "-i", listPath, "-f", "lavfi", "-t",
-          FrameSeconds(totalFrames, kVideoFramesPerSecond), "-i",
-          "anullsrc=channel_layout=stereo:sample_rate=44100", "-filter_complex_script", filterPath, "-map",
-          "[v]", "-map", "1:a",
+  std::vector<std::string> args = {
+      ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-xerror",
+      // the pictures, then silence for the audio track
+      "-f", "concat", "-i", listPath, "-f", "lavfi", "-t", FrameSeconds(totalFrames, kVideoFramesPerSecond),
+      "-i", "anullsrc=channel_layout=stereo:sample_rate=44100"};
+  for (const TimelineSound& sound : sounds) {
+    // a looping sound is read over and over; the graph cuts it to its stretch
+    if (sound.loop) args.insert(args.end(), {"-stream_loop", "-1"});
+    args.insert(args.end(), {"-i", "file:" + sound.file});
+  }
+  const std::vector<std::string> rest = {
+          "-filter_complex_script", filterPath, "-map",
+          "[v]", "-map", sounds.empty() ? "1:a" : "[a]",
           // every frame where the graph puts it: a still is a frame, not a frame per frame time
           "-fps_mode", "passthrough", "-enc_time_base", "1/" + std::to_string(2 * kVideoFramesPerSecond),
           // the audio encoder's lead-in would otherwise push the first picture late by a frame
           "-avoid_negative_ts", "disabled", "-c:v", "wmv2", "-q:v", "3", "-g",
           std::to_string(kVideoFramesPerSecond), "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", outputPath};
+  args.insert(args.end(), rest.begin(), rest.end());
+  return args;
+}
+
+std::vector<std::string> SoundProbeArguments(const std::string& file) {
+  return {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_type:format=duration",
+          "-of", "default=noprint_wrappers=1", "file:" + file};
+}
+
+double ParseSoundProbe(const std::string& text) {
+  if (text.find("codec_type=audio") == std::string::npos) return -1;
+  const std::size_t at = text.find("duration=");
+  if (at == std::string::npos) return -1;
+  const double seconds = ParseProbedDuration(text.substr(at + 9));
+  return seconds > 0 ? seconds : -1;
 }
 
 std::string EncoderFailureReason(const std::string& log) {

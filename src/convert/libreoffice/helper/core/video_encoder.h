@@ -32,7 +32,9 @@ VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight);
 // use of a picture in order (a still uses its picture once, a join both of its pictures), and the
 // filter graph that shows each still for its frames, plays each join with xfade and joins everything
 // into one stream. A still is only two frames (held until the next one), so a static stretch costs
-// almost nothing to encode; only joins produce a frame per frame time.
+// almost nothing to encode; only joins produce a frame per frame time. Where the timeline has sounds,
+// the graph also mixes them, each cut and moved to its place, over the silent track ("[a]"); levels
+// are kept as they are (no normalising), and a limiter keeps overlapping sounds from clipping hard.
 struct EncoderScripts {
   std::string list;
   std::string filter;
@@ -43,10 +45,21 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
                                  VideoFrameSize size, int framesPerSecond);
 
 // The argument vector (program first) that encodes with the scripts at `listPath` and `filterPath`
-// to `outputPath`, with a silent track of `totalFrames`' length.
+// to `outputPath`, with a silent track of `totalFrames`' length and, after it, each of `sounds` as an
+// input of its own (a local file, named as a "file:" URL so that no other protocol is ever opened).
 std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
                                           const std::string& filterPath, const std::string& outputPath,
-                                          std::int64_t totalFrames);
+                                          std::int64_t totalFrames,
+                                          const std::vector<TimelineSound>& sounds = {});
+
+// The ffprobe arguments, program name excluded, that print whether `file` has a sound stream and how
+// long it is; and the length read back from what they printed (negative: no sound, or unreadable).
+std::vector<std::string> SoundProbeArguments(const std::string& file);
+double ParseSoundProbe(const std::string& text);
+
+// The length of the sound in `file` in seconds, by ffprobe beside `ffmpeg`; negative when the file
+// has no sound that ffmpeg can read.
+double ProbeSoundSeconds(const std::string& ffmpeg, const std::string& file);
 
 // One background encode. `partPath` is where ffmpeg writes; only a complete file is moved to
 // `outputPath`, so a failed or stopped encode leaves nothing under the output's name.

@@ -29,21 +29,27 @@ std::string ReadWhole(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The length of a finished video in seconds, from ffprobe beside ffmpeg; negative when unknown.
-double ProbedSeconds(const std::string& ffmpeg, const std::string& file) {
+// What ffprobe beside ffmpeg prints for `arguments` (program name excluded); false when it cannot
+// be run or fails.
+bool RunProbe(const std::string& ffmpeg, const std::vector<std::string>& arguments, std::string* output) {
   const std::string ffprobe = FindProgramOnPath(FfprobeBeside(ffmpeg));
-  if (ffprobe.empty() || access(ffprobe.c_str(), X_OK) != 0) return -1;
+  if (ffprobe.empty() || access(ffprobe.c_str(), X_OK) != 0) return false;
   ChildOptions options;
-  options.arguments = DurationProbeArguments(file);
+  options.arguments = arguments;
   options.arguments.insert(options.arguments.begin(), ffprobe);
   options.deathSignal = SIGKILL;
-  std::string output, error;
+  std::string error;
   ChildProcess child;
-  if (!RunWithOutputPipe(
-          options, [&output](const char* chunk, std::size_t n) { output.append(chunk, n); }, child, &error) ||
-      !child.ExitedWith(0))
-    return -1;
-  return ParseProbedDuration(output);
+  return RunWithOutputPipe(
+             options, [output](const char* chunk, std::size_t n) { output->append(chunk, n); }, child,
+             &error) &&
+         child.ExitedWith(0);
+}
+
+// The length of a finished video in seconds; negative when unknown.
+double ProbedSeconds(const std::string& ffmpeg, const std::string& file) {
+  std::string output;
+  return RunProbe(ffmpeg, DurationProbeArguments(file), &output) ? ParseProbedDuration(output) : -1;
 }
 
 class PosixVideoEncoding : public VideoEncoding {
@@ -110,6 +116,11 @@ class PosixVideoEncoding : public VideoEncoding {
 };
 
 }  // namespace
+
+double ProbeSoundSeconds(const std::string& ffmpeg, const std::string& file) {
+  std::string output;
+  return RunProbe(ffmpeg, SoundProbeArguments(file), &output) ? ParseSoundProbe(output) : -1;
+}
 
 std::unique_ptr<VideoEncoding> VideoEncoding::Start(const Job& job, std::string* error) {
   const std::string program = job.arguments.empty() ? std::string() : FindProgramOnPath(job.arguments[0]);

@@ -36,6 +36,11 @@ class TimelineBuilder {
     items_.push_back(timed);
   }
 
+  // A sound from `start` to `end` (seconds in the video); a negative end: the end of the video.
+  void Sound(const SlideSound& sound, double start, double end) {
+    sounds_.push_back({sound.file, start, end, sound.loop});
+  }
+
   void Join(int from, int to, const std::string& transition, double start, double end) {
     TimedItem timed;
     timed.item.join = true;
@@ -64,12 +69,30 @@ class TimelineBuilder {
       }
     }
     timeline_->totalFrames = frame(end);
+    std::stable_sort(sounds_.begin(), sounds_.end(),
+                     [](const TimedSound& a, const TimedSound& b) { return a.start < b.start; });
+    for (const TimedSound& timed : sounds_) {
+      TimelineSound sound;
+      sound.file = timed.file;
+      sound.loop = timed.loop;
+      sound.startFrame = frame(timed.start);
+      sound.frames = std::min<std::int64_t>(frame(timed.end < 0 ? end : std::min(timed.end, end)), timeline_->totalFrames) -
+                     sound.startFrame;
+      if (sound.frames > 0) timeline_->sounds.push_back(sound);
+    }
   }
 
  private:
   VideoTimeline* timeline_;
   std::map<std::pair<int, std::vector<bool>>, int> index_;
   std::vector<TimedItem> items_;
+  struct TimedSound {
+    std::string file;
+    double start;
+    double end;
+    bool loop;
+  };
+  std::vector<TimedSound> sounds_;
 };
 
 // When each step starts after the slide's transition, and when the slide ends (the last entry).
@@ -83,6 +106,24 @@ std::vector<double> StepStarts(const SlidePlan& slide, int steps, double advance
   std::vector<double> starts = {0.0};
   for (double l : length) starts.push_back(starts.back() + std::max(share, l));
   return starts;
+}
+
+// When a sound starts after the slide's transition (the transition sound: at the transition's start,
+// `transitionSeconds` before).
+double SoundStart(const SlideSound& sound, const std::vector<double>& starts, double transitionSeconds) {
+  if (sound.withTransition) return -transitionSeconds;
+  const std::size_t step = static_cast<std::size_t>(std::min<int>(std::max(0, sound.step), int(starts.size()) - 2));
+  return starts[step] + std::max(0.0, sound.begin);
+}
+
+// The slide's end, kept until the sounds that it starts by itself have played.
+double EndAfterSounds(const SlidePlan& slide, const std::vector<double>& starts) {
+  double end = starts.back();
+  for (const SlideSound& sound : slide.sounds) {
+    if (sound.withTransition || sound.step > 0 || sound.loop || sound.acrossSlides) continue;
+    end = std::max(end, SoundStart(sound, starts, 0) + std::max(0.0, sound.seconds));
+  }
+  return end;
 }
 
 struct StateChange {
@@ -138,14 +179,22 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
     for (const BuildEffect& effect : slide.effects) steps = std::max(steps, effect.step);
     const double advance = slide.advanceSeconds >= 0 ? slide.advanceSeconds : defaultSeconds;
     const std::vector<double> starts = StepStarts(slide, steps, advance);
-    const double end = starts.back();
+    const double end = EndAfterSounds(slide, starts);
     const std::vector<StateChange> changes = StateChanges(slide, starts);
 
     std::vector<bool> shown = FirstState(slide, changes);
     int picture = builder.Picture(slideNumber, shown);
+    double transitionSeconds = 0;
     if (last >= 0 && !slide.transition.empty() && slide.transitionSeconds > 0) {
       builder.Join(last, picture, slide.transition, now, now + slide.transitionSeconds);
+      transitionSeconds = slide.transitionSeconds;
       now += slide.transitionSeconds;
+    }
+    for (const SlideSound& sound : slide.sounds) {
+      const double start = now + SoundStart(sound, starts, transitionSeconds);
+      double stop = sound.loop ? now + end : start + std::max(0.0, sound.seconds);
+      if (!sound.acrossSlides) stop = std::min(stop, now + end);
+      builder.Sound(sound, start, sound.acrossSlides && sound.loop ? -1 : stop);
     }
     double shownSince = 0;  // within the slide
     for (std::size_t c = 0; c < changes.size(); ++c) {
