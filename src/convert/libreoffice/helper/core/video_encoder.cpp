@@ -80,6 +80,7 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
   scripts.filter =
       head + ";\n" + chains + joined + "concat=n=" + std::to_string(timeline.items.size()) + ":v=1:a=0[v]\n";
   if (timeline.sounds.empty()) return scripts;
+  scripts.filter.insert(scripts.filter.size() - 1, ";");
   // Input 1 is the silent track, which sets the mix's length; the sounds are inputs 2 and on.
   std::string mixed = "[1:a]";
   for (std::size_t i = 0; i < timeline.sounds.size(); ++i) {
