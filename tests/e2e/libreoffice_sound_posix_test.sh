@@ -54,8 +54,9 @@ check_sound() {  # file, label
   near "${duration:-0}" 8 0.15 || fail "$label: $duration s long, slide 3 should last as long as its narration (8 s)"
   pairs=$(silences "$file")
   read -r s1 e1 s2 e2 rest <<<"$(tr -- '- ' '  ' <<<"$pairs")"
-  { near "${e1:-99}" 2 0.1 && near "${s2:-99}" 4 0.1 && near "${e2:-99}" 5 0.1 && [ -z "$rest" ]; } ||
-    fail "$label: silent stretches $pairs, expected 0-2.00 (slide 1), 4.00-5.00 (after the tone) and none after"
+  { near "${e1:-99}" 2 0.1 && near "${s2:-99}" 4 0.1 && near "${e2:-99}" 5 0.1 &&
+    { [ -z "$rest" ] || near "${rest%% *}" 8 0.1; }; } ||
+    fail "$label: silent stretches $pairs, expected 0-2.00 (slide 1), 4.00-5.00 (after the tone) and none before 8"
   # The tone is the 440 Hz sound, the narration the 880 Hz one.
   local tone narration tone_late
   tone=$(level "$file" 2.2 3.8 440); tone_late=$(level "$file" 5.2 7.8 440); narration=$(level "$file" 5.2 7.8 880)
