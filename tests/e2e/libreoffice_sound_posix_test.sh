@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Linux video carries the deck's sound: a deck (see write_sound_fodp) with a 2 s 440 Hz tone that
-# slide 2 plays as it starts and a 3 s 880 Hz narration on slide 3, whose own time is 1 s, both
-# embedded in the deck (.odp, and .pptx written from it). In the WMV, the MP4 and the MP3 the tone
-# sounds from slide 2's start for 2 s and nowhere else, and slide 3 lasts as long as its narration.
+# The Linux video carries the deck's sound and movies: a deck (see write_sound_fodp) with a silent
+# 2 s movie on slide 1, a 2 s 440 Hz tone that slide 2 plays as it starts and a 3 s 880 Hz narration on
+# slide 3, whose own time is 1 s, all embedded in the deck (.odp, and .pptx written from it). In the
+# WMV, the MP4 and the MP3 the tone sounds from slide 2's start for 2 s and nowhere else, and slide 3
+# lasts as long as its narration; in the videos the movie moves inside its rectangle and nowhere else.
 # A deck whose sounds are a missing linked file and a web address converts, silent, saying why.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/office_decks.sh"
@@ -18,13 +19,16 @@ mkdir -p "$TMP" "$S/media" "$S/decks" "$S/out"
 
 ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=2" -ac 2 "$S/media/tone.wav"
 ffmpeg -v error -f lavfi -i "sine=frequency=880:duration=3" -ac 2 "$S/media/narration.wav"
-write_sound_fodp "$S/media/sound.fodp" tone.wav narration.wav
+# 1 s of blue, then 1 s of yellow, 4:3
+ffmpeg -v error -filter_complex "color=c=0x2020ff:s=320x240:r=25:d=1[a];color=c=0xffff20:s=320x240:r=25:d=1[b];[a][b]concat=n=2:v=1" \
+  -pix_fmt yuv420p "$S/media/movie.mp4"
+write_sound_fodp "$S/media/sound.fodp" tone.wav narration.wav movie.mp4
 write_sound_fodp "$S/media/missing.fodp" gone.wav "http://127.0.0.1:9/narration.wav"
 soffice_convert odp "$S/decks" "$S/media/sound.fodp" || fail "LibreOffice did not write sound.odp"
 embed_media "$S/decks/sound.odp" || fail "cannot embed the media in sound.odp"
 soffice_convert pptx "$S/decks" "$S/decks/sound.odp" "$S/media/missing.fodp" || fail "LibreOffice did not write the .pptx decks"
 # The decks hold their own copies: nothing beside them to fall back on.
-rm "$S/media/tone.wav" "$S/media/narration.wav"
+rm "$S/media/tone.wav" "$S/media/narration.wav" "$S/media/movie.mp4"
 
 # silences <file>: where the audio falls silent and sounds again, as "start-end" pairs in seconds
 # (two decimals, times as they stand in the file); a silence that lasts to the end ends there or has
@@ -64,17 +68,43 @@ check_sound() {  # file, label
     fail "$label: 440 Hz on slide 2 at $tone dB, on slide 3 at $tone_late dB; 880 Hz on slide 3 at $narration dB"
 }
 
+# gray <video> <seconds>: the frame at that time shrunk to 64x36, grey levels separated by blanks.
+gray() {
+  ffmpeg -v error -copyts -i "$1" -vf "fps=30,select=eq(n\,$(awk -v t="$2" 'BEGIN { printf "%d", t * 30 + 0.5 }')),scale=64:36:flags=area" \
+    -frames:v 1 -f rawvideo -pix_fmt gray - | od -An -v -tu1 | tr -s ' \n' ' '
+}
+
+# The movie's rectangle is columns 32 to 59, rows 2 to 17 of 64x36; the 4:3 movie fitted into it is
+# columns 35 to 56. Between 0.5 s and 1.5 s the movie's middle changes and nothing outside the movie.
+check_movie() {  # video, label
+  local counts inside outside
+  counts=$(awk -v a="$(gray "$1" 0.5)" -v b="$(gray "$1" 1.5)" 'BEGIN {
+    n = split(a, x, " "); split(b, y, " "); inside = 0; outside = 0
+    for (i = 1; i <= n; i++) {
+      col = (i - 1) % 64; row = int((i - 1) / 64); d = x[i] - y[i]; if (d < 0) d = -d
+      if (col >= 37 && col <= 54 && row >= 4 && row <= 15) { if (d > 40) inside++ }
+      else if ((col <= 34 || col >= 57 || row <= 1 || row >= 18) && d > 8) outside++
+    }
+    print inside, outside }')
+  read -r inside outside <<<"$counts"
+  { [ "${inside:-0}" -eq 216 ] && [ "${outside:-1}" -eq 0 ]; } ||
+    fail "$2: pixels that change between 0.5 s and 1.5 s: $inside of 216 inside the movie, $outside outside it (want none)"
+}
+
 run_slidarex -debug "$S/decks/sound.odp" "$S/out/sound-odp.wmv"
 expect_eq 1 "$RC" "exit code for the .odp deck"
 expect_contains "$OUT" '[DEBUG] Slide 2: sound "' "the tone is found in the .odp"
+expect_contains "$OUT" '[DEBUG] Slide 1: movie "' "the movie is found in the .odp"
 expect_file "$S/out/sound-odp.wmv"
 check_sound "$S/out/sound-odp.wmv" ".odp to WMV"
+check_movie "$S/out/sound-odp.wmv" ".odp to WMV"
 
 for format in wmv mp4 mp3; do
   run_slidarex "$S/decks/sound.pptx" "$S/out/sound.$format"
   expect_eq 1 "$RC" "exit code for the .pptx deck to .$format"
   expect_file "$S/out/sound.$format"
   check_sound "$S/out/sound.$format" ".pptx to ${format^^}"
+  [ $format = mp3 ] || check_movie "$S/out/sound.$format" ".pptx to ${format^^}"
 done
 expect_eq "wmav2 aac mp3" "$(for f in wmv mp4 mp3; do ffprobe -v error -select_streams a -show_entries stream=codec_name \
   -of csv=p=0 "$S/out/sound.$f"; done | tr '\n' ' ' | sed 's/ $//')" "the audio codecs of WMV, MP4 and MP3"
@@ -82,9 +112,9 @@ expect_eq "wmav2 aac mp3" "$(for f in wmv mp4 mp3; do ffprobe -v error -select_s
 # Sounds that cannot be played are left out with a reason; the video is then silent and 6 s long.
 run_slidarex -debug "$S/decks/missing.pptx" "$S/out/missing.wmv"
 expect_eq 1 "$RC" "exit code for the deck with a missing sound"
-expect_contains "$OUT" "[DEBUG] Slide 2: a sound is skipped: the linked file \"$S/media/gone.wav\" is missing." \
+expect_contains "$OUT" "[DEBUG] Slide 2: media skipped: the linked file \"$S/media/gone.wav\" is missing." \
   "the missing file is reported"
-expect_contains "$OUT" '[DEBUG] Slide 3: a sound is skipped: "http://127.0.0.1:9/narration.wav" is not a local file.' \
+expect_contains "$OUT" '[DEBUG] Slide 3: media skipped: "http://127.0.0.1:9/narration.wav" is not a local file.' \
   "the web address is refused"
 pairs=$(silences "$S/out/missing.wmv")
 [[ $pairs =~ ^0\.0[0-9]-(6\.[0-9]*)?\ ?$ ]] || fail "the deck without playable sound has sound: silent stretches $pairs"

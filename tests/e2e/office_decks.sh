@@ -91,12 +91,14 @@ MID
   } >"$file"
 }
 
-# write_sound_fodp <file> <tone> <narration>: a 16:9 deck with sound, the media linked by the hrefs
-# given. Slide 1 (2 s) is silent; slide 2 (3 s) plays <tone> as it starts; slide 3 (1 s) plays
-# <narration> as it starts, which keeps the slide on screen for as long as the narration runs.
+# write_sound_fodp <file> <tone> <narration> [movie]: a 16:9 deck (28 x 15.75 cm) with sound, the media
+# linked by the hrefs given. Slide 1 (2 s) plays [movie] as it starts, in the rectangle 14 cm from the
+# left and 1 cm from the top, 12 x 6.75 cm; slide 2 (3 s) plays <tone> as it starts; slide 3 (1 s)
+# plays <narration> as it starts, which keeps the slide on screen for as long as the narration runs.
 write_sound_fodp() {
   local file=$1 i
-  local hrefs=("" "$2" "$3") times=(2 3 1)
+  local hrefs=("${4:-}" "$2" "$3") times=(2 3 1) places=('svg:x="14cm" svg:y="1cm" svg:width="12cm" svg:height="6.75cm"'
+    'svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="4cm"' 'svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="4cm"')
   {
     cat <<'HEAD'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -115,7 +117,7 @@ MID
     for i in 0 1 2; do
       printf '  <draw:page draw:name="p%d" draw:style-name="t%d" draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="10cm" svg:width="24cm" svg:height="3cm"><draw:text-box><text:p>Slide %d</text:p></draw:text-box></draw:frame>\n' "$((i + 1))" "$i" "$((i + 1))"
       if [ -n "${hrefs[$i]}" ]; then
-        printf '   <draw:frame draw:id="m%d" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="4cm"><draw:plugin xlink:href="%s" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad" draw:mime-type="application/vnd.sun.star.media"/></draw:frame>\n' "$i" "${hrefs[$i]}"
+        printf '   <draw:frame draw:id="m%d" %s><draw:plugin xlink:href="%s" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad" draw:mime-type="application/vnd.sun.star.media"/></draw:frame>\n' "$i" "${places[$i]}" "${hrefs[$i]}"
         printf '   <anim:par presentation:node-type="timing-root"><anim:seq presentation:node-type="main-sequence"><anim:par smil:begin="0s"><anim:par smil:begin="0s"><anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="with-previous" presentation:preset-class="media-call" presentation:preset-id="ooo-media-start"><anim:command smil:begin="0s" anim:command="play" smil:targetElement="m%d"/></anim:par></anim:par></anim:par></anim:seq></anim:par>\n' "$i"
       fi
       printf '  </draw:page>\n'
@@ -124,18 +126,18 @@ MID
   } >"$file"
 }
 
-# embed_media <odp>: moves the linked .wav files of a deck that LibreOffice wrote into the package
+# embed_media <odp>: moves the linked .wav and .mp4 files of a deck that LibreOffice wrote into the package
 # itself (its Media folder), as a deck with embedded sound is stored.
 embed_media() {
   local odp=$1 work file name
   work=$(mktemp -d "${TMPDIR:-/tmp}/slidarex-embed.XXXXXX")
   (cd "$work" && unzip -q "$odp") || return 1
   mkdir -p "$work/Media"
-  for file in $(grep -o 'xlink:href="[^"]*\.wav"' "$work/content.xml" | sed 's/^xlink:href="//; s/"$//' | sort -u); do
+  for file in $(grep -o 'xlink:href="[^"]*\.\(wav\|mp4\)"' "$work/content.xml" | sed 's/^xlink:href="//; s/"$//' | sort -u); do
     name=$(basename "$file")
     cp "$(dirname "$odp")/${file#../}" "$work/Media/$name" || return 1  # relative to the package
     sed -i "s#xlink:href=\"$file\"#xlink:href=\"Media/$name\"#g" "$work/content.xml"
-    sed -i "s#</manifest:manifest>#<manifest:file-entry manifest:full-path=\"Media/$name\" manifest:media-type=\"audio/x-wav\"/></manifest:manifest>#" \
+    sed -i "s#</manifest:manifest>#<manifest:file-entry manifest:full-path=\"Media/$name\" manifest:media-type=\"application/vnd.sun.star.media\"/></manifest:manifest>#" \
       "$work/META-INF/manifest.xml"
   done
   rm -f "$odp"

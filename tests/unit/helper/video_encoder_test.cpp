@@ -60,4 +60,32 @@ TEST(EncoderScriptsTest, ListsEachUseOfAPictureInOrder) {
   EXPECT_NE(std::string::npos, scripts.filter.find("[s0][s1][s2]concat=n=3:v=1:a=0[v]"));
 }
 
+TEST(ParseMediaProbeTest, TellsSoundMoviesAndCoverPicturesApart) {
+  const struct {
+    const char* what;
+    const char* printed;
+    double seconds;
+    bool sound, picture;
+  } cases[] = {
+      {"a sound", "codec_type=audio\nDISPOSITION:attached_pic=0\nduration=2.000000\n", 2, true, false},
+      {"a movie with sound",
+       "codec_type=video\nDISPOSITION:attached_pic=0\ncodec_type=audio\nDISPOSITION:attached_pic=0\nduration=1.5\n",
+       1.5, true, true},
+      {"a sound with a cover picture",
+       "codec_type=audio\r\nDISPOSITION:attached_pic=0\r\ncodec_type=video\r\nDISPOSITION:attached_pic=1\r\n"
+       "duration=3.0\r\n",
+       3, true, false},
+      {"a silent movie of unknown length", "codec_type=video\nDISPOSITION:attached_pic=0\nduration=N/A\n", -1, false,
+       true},
+      {"nothing printed", "", -1, false, false},
+  };
+  for (const auto& c : cases) {
+    const MediaProbe probe = ParseMediaProbe(c.printed);
+    EXPECT_DOUBLE_EQ(c.seconds, probe.seconds) << c.what;
+    EXPECT_EQ(c.sound, probe.sound) << c.what;
+    EXPECT_EQ(c.picture, probe.picture) << c.what;
+  }
+  EXPECT_EQ("file:-i.wav", MediaProbeArguments("-i.wav").back());  // never an option, never a protocol
+}
+
 }  // namespace

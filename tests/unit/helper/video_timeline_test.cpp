@@ -116,21 +116,22 @@ TEST(PlanVideoTimelineTest, ASlideWithoutTimeShowsOnlyInItsTransitions) {
   EXPECT_EQ(3, timeline.shownSlides);
 }
 
-// The sounds as text: "<file>@<start frame>+<frames>", "~" after a looping one.
-std::string DescribeSounds(const VideoTimeline& timeline) {
+// The media as text: "<file>@<start frame>+<frames>", "~" after a looping one, "#" after a movie's
+// pictures, "-" after one without sound.
+std::string DescribeMedia(const VideoTimeline& timeline) {
   std::string text;
-  for (const TimelineSound& sound : timeline.sounds) {
+  for (const TimelineMedia& media : timeline.media) {
     if (!text.empty()) text += " ";
-    text += sound.file + "@" + std::to_string(sound.startFrame) + "+" + std::to_string(sound.frames) +
-            (sound.loop ? "~" : "");
+    text += media.file + "@" + std::to_string(media.startFrame) + "+" + std::to_string(media.frames) +
+            (media.loop ? "~" : "") + (media.picture ? "#" : "") + (media.sound ? "" : "-");
   }
   return text;
 }
 
-// `how`: "t" the transition sound, "l" loops, "x" plays across slides.
-SlideSound Sound(const std::string& file, double seconds, int step = 0, double begin = 0,
+// `how`: "t" the transition sound, "l" loops, "x" plays across slides, "#" a movie, "-" without sound.
+SlideMedia Sound(const std::string& file, double seconds, int step = 0, double begin = 0,
                  const std::string& how = "") {
-  SlideSound sound;
+  SlideMedia sound;
   sound.file = file;
   sound.seconds = seconds;
   sound.step = step;
@@ -138,15 +139,17 @@ SlideSound Sound(const std::string& file, double seconds, int step = 0, double b
   sound.withTransition = how.find('t') != std::string::npos;
   sound.loop = how.find('l') != std::string::npos;
   sound.acrossSlides = how.find('x') != std::string::npos;
+  sound.picture = how.find('#') != std::string::npos;
+  sound.sound = how.find('-') == std::string::npos;
   return sound;
 }
 
-SlidePlan WithSounds(SlidePlan slide, std::vector<SlideSound> sounds) {
-  slide.sounds = std::move(sounds);
+SlidePlan WithSounds(SlidePlan slide, std::vector<SlideMedia> sounds) {
+  slide.media = std::move(sounds);
   return slide;
 }
 
-TEST(PlanVideoTimelineTest, PlacesSoundsAndKeepsASlideUntilItsOwnSoundsEnd) {
+TEST(PlanVideoTimelineTest, PlacesMediaAndKeepsASlideUntilItsOwnMediaEnds) {
   const EffectKind in = EffectKind::kEntrance;
   const struct {
     const char* what;
@@ -196,6 +199,11 @@ TEST(PlanVideoTimelineTest, PlacesSoundsAndKeepsASlideUntilItsOwnSoundsEnd) {
        "a@0+6 b@15+15",
        "0/:30",
        30},
+      {"a silent movie with the slide keeps it until its end; one on a click is cut at the slide's end",
+       {WithSounds(Builds(1, 1, 1, {Effect(1, 0, in)}), {Sound("m", 2, 0, 0, "#-"), Sound("c", 9, 1, 0, "#")})},
+       "m@0+60#- c@15+45#",
+       "0/0:15 0/1:45",
+       60},
       {"a looping sound across slides fills the video to its end",
        {Slide(1), WithSounds(Slide(1), {Sound("m", 0.1, 0, 0, "lx")}), Slide(1)},
        "m@30+60~",
@@ -204,7 +212,7 @@ TEST(PlanVideoTimelineTest, PlacesSoundsAndKeepsASlideUntilItsOwnSoundsEnd) {
   };
   for (const auto& c : cases) {
     const VideoTimeline timeline = PlanVideoTimeline(c.slides, 5, 30);
-    EXPECT_EQ(c.sounds, DescribeSounds(timeline)) << c.what;
+    EXPECT_EQ(c.sounds, DescribeMedia(timeline)) << c.what;
     EXPECT_EQ(c.items, Describe(timeline)) << c.what;
     EXPECT_EQ(c.totalFrames, timeline.totalFrames) << c.what;
   }

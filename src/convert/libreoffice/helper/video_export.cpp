@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
@@ -255,35 +257,57 @@ class SoundFiles {
   int copies_ = 0;
 };
 
-// Each slide's sounds, found and measured; those that cannot be played are left out with a line.
-void FindSounds(const VideoExportJob& job, const ScratchFolder& folder, std::vector<SlideMotion>* motions) {
+// Where a shape stands on its page, in fractions of the page.
+MediaArea ShapeArea(const uno::Reference<drawing::XShape>& shape, const uno::Reference<beans::XPropertySet>& page) {
+  const double width = OptionalProperty<sal_Int32>(page, "Width", 0), height = OptionalProperty<sal_Int32>(page, "Height", 0);
+  MediaArea area;
+  if (!shape.is() || width <= 0 || height <= 0) return area;
+  const awt::Point at = shape->getPosition();
+  const awt::Size size = shape->getSize();
+  area.x = at.X / width;
+  area.y = at.Y / height;
+  area.width = size.Width / width;
+  area.height = size.Height / height;
+  return area;
+}
+
+// Each slide's sounds and movies, found and measured; those that cannot be played are left out with
+// a line (a movie then shows as the still picture that LibreOffice draws for it).
+void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
+               const std::vector<uno::Reference<beans::XPropertySet>>& pages, std::vector<SlideMotion>* motions) {
   SoundFiles files(job, folder);
   for (std::size_t i = 0; i < motions->size(); ++i) {
     SlideMotion& motion = (*motions)[i];
     if (motion.plan.hidden) continue;
-    for (const MediaStart& media : motion.media) {
+    for (const MediaStart& start : motion.media) {
       std::string why;
-      const std::string file = files.Find(media, &why);
-      const double seconds = file.empty() ? -1 : ProbeSoundSeconds("ffmpeg", file);
-      if (!file.empty() && seconds <= 0) why = "\"" + file + "\" has no sound that ffmpeg can read";
+      const std::string file = files.Find(start, &why);
+      const MediaProbe probe = file.empty() ? MediaProbe() : ProbeMedia("ffmpeg", file);
+      // Only a media shape has a place for its pictures.
+      const bool picture = probe.picture && start.shape.is();
+      if (!file.empty() && (probe.seconds <= 0 || !(probe.sound || picture)))
+        why = "\"" + file + "\" has no sound or pictures that ffmpeg can read";
       if (!why.empty()) {
-        std::fprintf(stderr, "[DEBUG] Slide %zu: a sound is skipped: %s.\n", i + 1, why.c_str());
+        std::fprintf(stderr, "[DEBUG] Slide %zu: media skipped: %s.\n", i + 1, why.c_str());
         continue;
       }
-      const uno::Reference<beans::XPropertySet> shape(media.shape, uno::UNO_QUERY);
-      SlideSound sound;
-      sound.file = file;
-      sound.seconds = seconds;
-      sound.step = media.step;
-      sound.begin = media.begin;
-      sound.withTransition = media.withTransition;
-      sound.loop = media.loop || (shape.is() && OptionalProperty<bool>(shape, "Loop", false));
-      const std::string when = sound.withTransition ? "with the transition"
-                               : sound.step == 0    ? "with the slide"
-                                                    : "on click step " + std::to_string(sound.step);
-      std::fprintf(stderr, "[DEBUG] Slide %zu: sound \"%s\" (%.2f s)%s, %s.\n", i + 1, file.c_str(), seconds,
-                   sound.loop ? " looping" : "", when.c_str());
-      motion.plan.sounds.push_back(sound);
+      const uno::Reference<beans::XPropertySet> shape(start.shape, uno::UNO_QUERY);
+      SlideMedia media;
+      media.file = file;
+      media.seconds = probe.seconds;
+      media.sound = probe.sound;
+      media.picture = picture;
+      if (picture) media.area = ShapeArea(start.shape, pages[i]);
+      media.step = start.step;
+      media.begin = start.begin;
+      media.withTransition = start.withTransition;
+      media.loop = start.loop || (shape.is() && OptionalProperty<bool>(shape, "Loop", false));
+      const std::string when = media.withTransition ? "with the transition"
+                               : media.step == 0    ? "with the slide"
+                                                    : "on click step " + std::to_string(media.step);
+      std::fprintf(stderr, "[DEBUG] Slide %zu: %s \"%s\" (%.2f s)%s, %s.\n", i + 1, picture ? "movie" : "sound",
+                   file.c_str(), media.seconds, media.loop ? " looping" : "", when.c_str());
+      motion.plan.media.push_back(media);
     }
   }
 }
@@ -297,7 +321,7 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
 
   std::vector<SlideMotion> motions = ReadDeckMotion(job, pages);
   auto folder = std::make_unique<ScratchFolder>(job.scratchDir, "video-");
-  FindSounds(job, *folder, &motions);
+  FindMedia(job, *folder, pages, &motions);
   std::vector<SlidePlan> plans;
   for (const SlideMotion& motion : motions) plans.push_back(motion.plan);
   const VideoTimeline timeline = PlanVideoTimeline(plans, kDefaultSlideSeconds, kVideoFramesPerSecond);
@@ -323,7 +347,7 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   encode.outputPath = job.outputPath;
   encode.logPath = folder->Join("encoder.log");
   encode.arguments = EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames,
-                                      timeline.sounds);
+                                      timeline.media);
   encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, kVideoFramesPerSecond);
   // A video that falls short by more than a frame per slide was cut off (a full disk, a killed encoder).
   encode.expectedSeconds = double(timeline.totalFrames) / kVideoFramesPerSecond;

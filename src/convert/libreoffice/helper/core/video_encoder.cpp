@@ -77,44 +77,81 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
   } else {
     head += "[u0]";
   }
-  scripts.filter =
-      head + ";\n" + chains + joined + "concat=n=" + std::to_string(timeline.items.size()) + ":v=1:a=0[v]\n";
-  if (timeline.sounds.empty()) return scripts;
-  scripts.filter.insert(scripts.filter.size() - 1, ";");
-  // Input 1 is the silent track, which sets the mix's length; the sounds are inputs 2 and on.
-  std::string mixed = "[1:a]";
-  for (std::size_t i = 0; i < timeline.sounds.size(); ++i) {
-    const TimelineSound& sound = timeline.sounds[i];
+  // Inputs 2 and on are the media, in the timeline's order.
+  auto input = [](std::size_t media, const char* stream) { return "[" + std::to_string(media + 2) + ":" + stream + ":0]"; };
+  std::string movies;
+  std::string base = "[b0]";
+  int overlays = 0;
+  for (std::size_t i = 0; i < timeline.media.size(); ++i) {
+    const TimelineMedia& movie = timeline.media[i];
+    if (!movie.picture) continue;
+    // Scaled to fit the shape's rectangle, centred in it, and placed at its start on the timeline.
+    auto pixels = [](double fraction, int whole) { return std::to_string(std::max(2L, 2 * std::lround(fraction * whole / 2))); };
+    const std::string w = pixels(movie.area.width, size.width), h = pixels(movie.area.height, size.height);
+    const std::string x = std::to_string(std::lround(movie.area.x * size.width));
+    const std::string y = std::to_string(std::lround(movie.area.y * size.height));
+    const std::string picture = "[p" + std::to_string(i) + "]";
+    const std::string next = "[b" + std::to_string(++overlays) + "]";
+    movies += input(i, "v") + "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,setsar=1,fps=" +
+              std::to_string(framesPerSecond) + ",trim=duration=" + FrameSeconds(movie.frames, framesPerSecond) +
+              ",setpts=PTS-STARTPTS+" + FrameSeconds(movie.startFrame, framesPerSecond) + "/TB" + picture + ";\n" +
+              base + picture + "overlay=x=" + x + "+(" + w + "-overlay_w)/2:y=" + y + "+(" + h +
+              "-overlay_h)/2:eof_action=pass:format=yuv420" + next + ";\n";
+    base = next;
+  }
+  const std::string concat = "concat=n=" + std::to_string(timeline.items.size()) + ":v=1:a=0";
+  if (overlays == 0) {
+    scripts.filter = head + ";\n" + chains + joined + concat + "[v];\n";
+  } else {
+    // A movie needs a frame per frame time under it: only then does the still picture get them (up to
+    // the video's end: the last still's frame would otherwise be held once more for its length).
+    scripts.filter = head + ";\n" + chains + joined + concat + ",fps=" + std::to_string(framesPerSecond) +
+                     ",trim=end_frame=" + std::to_string(timeline.totalFrames) + "[b0];\n" + movies;
+    scripts.filter.replace(scripts.filter.rfind(base), base.size(), "[v]");
+  }
+  std::string mixed = "[1:a]";  // the silent track, which sets the mix's length
+  int sounds = 0;
+  for (std::size_t i = 0; i < timeline.media.size(); ++i) {
+    const TimelineMedia& sound = timeline.media[i];
+    if (!sound.sound) continue;
     const std::string out = "[m" + std::to_string(i) + "]";
     const std::int64_t delayMs = sound.startFrame * 1000 / framesPerSecond;
-    scripts.filter += "[" + std::to_string(i + 2) +
-                      ":a:0]aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,atrim=duration=" +
+    scripts.filter += input(i, "a") +
+                      "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,atrim=duration=" +
                       FrameSeconds(sound.frames, framesPerSecond) + ",asetpts=PTS-STARTPTS,adelay=delays=" +
                       std::to_string(delayMs) + ":all=1" + out + ";\n";
     mixed += out;
+    ++sounds;
   }
-  scripts.filter += mixed + "amix=inputs=" + std::to_string(timeline.sounds.size() + 1) +
-                    ":duration=first:dropout_transition=0:normalize=0,alimiter=limit=1:level=0:latency=1[a]\n";
+  if (sounds > 0) {
+    scripts.filter += mixed + "amix=inputs=" + std::to_string(sounds + 1) +
+                      ":duration=first:dropout_transition=0:normalize=0,alimiter=limit=1:level=0:latency=1[a]\n";
+  }
+  // Chains are separated by ";", the last one ends the graph.
+  while (!scripts.filter.empty() && (scripts.filter.back() == '\n' || scripts.filter.back() == ';')) scripts.filter.pop_back();
+  scripts.filter += "\n";
   return scripts;
 }
 
 std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
                                           const std::string& filterPath, const std::string& outputPath,
-                                          std::int64_t totalFrames, const std::vector<TimelineSound>& sounds) {
+                                          std::int64_t totalFrames, const std::vector<TimelineMedia>& media) {
   // -xerror: a picture that cannot be decoded ends the run at once (the graph would wait for it forever)
   std::vector<std::string> args = {
       ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-xerror",
       // the pictures, then silence for the audio track
       "-f", "concat", "-i", listPath, "-f", "lavfi", "-t", FrameSeconds(totalFrames, kVideoFramesPerSecond),
       "-i", "anullsrc=channel_layout=stereo:sample_rate=44100"};
-  for (const TimelineSound& sound : sounds) {
-    // a looping sound is read over and over; the graph cuts it to its stretch
-    if (sound.loop) args.insert(args.end(), {"-stream_loop", "-1"});
-    args.insert(args.end(), {"-i", "file:" + sound.file});
+  bool mixed = false;
+  for (const TimelineMedia& file : media) {
+    // a looping one is read over and over; the graph cuts it to its stretch
+    if (file.loop) args.insert(args.end(), {"-stream_loop", "-1"});
+    args.insert(args.end(), {"-i", "file:" + file.file});
+    mixed = mixed || file.sound;
   }
   const std::vector<std::string> rest = {
           "-filter_complex_script", filterPath, "-map",
-          "[v]", "-map", sounds.empty() ? "1:a" : "[a]",
+          "[v]", "-map", mixed ? "[a]" : "1:a",
           // every frame where the graph puts it: a still is a frame, not a frame per frame time
           "-fps_mode", "passthrough", "-enc_time_base", "1/" + std::to_string(2 * kVideoFramesPerSecond),
           // the audio encoder's lead-in would otherwise push the first picture late by a frame
@@ -124,17 +161,36 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
   return args;
 }
 
-std::vector<std::string> SoundProbeArguments(const std::string& file) {
-  return {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_type:format=duration",
-          "-of", "default=noprint_wrappers=1", "file:" + file};
+std::vector<std::string> MediaProbeArguments(const std::string& file) {
+  return {"-v",
+          "error",
+          "-show_entries",
+          "stream=codec_type:stream_disposition=attached_pic:format=duration",
+          "-of",
+          "default=noprint_wrappers=1",
+          "file:" + file};
 }
 
-double ParseSoundProbe(const std::string& text) {
-  if (text.find("codec_type=audio") == std::string::npos) return -1;
-  const std::size_t at = text.find("duration=");
-  if (at == std::string::npos) return -1;
-  const double seconds = ParseProbedDuration(text.substr(at + 9));
-  return seconds > 0 ? seconds : -1;
+MediaProbe ParseMediaProbe(const std::string& text) {
+  MediaProbe probe;
+  std::string type;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, 11, "codec_type=") == 0) {
+      type = line.substr(11);
+      probe.sound = probe.sound || type == "audio";
+    } else if (line == "DISPOSITION:attached_pic=0" && type == "video") {
+      probe.picture = true;
+    } else if (line.compare(0, 9, "duration=") == 0) {
+      probe.seconds = ParseProbedDuration(line.substr(9));
+    }
+  }
+  return probe;
 }
 
 std::string EncoderFailureReason(const std::string& log) {

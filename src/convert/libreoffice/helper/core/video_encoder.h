@@ -35,6 +35,8 @@ VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight);
 // almost nothing to encode; only joins produce a frame per frame time. Where the timeline has sounds,
 // the graph also mixes them, each cut and moved to its place, over the silent track ("[a]"); levels
 // are kept as they are (no normalising), and a limiter keeps overlapping sounds from clipping hard.
+// Movies play over the pictures, each fitted into its rectangle from its start to its end; a video
+// with movies has a frame per frame time throughout.
 struct EncoderScripts {
   std::string list;
   std::string filter;
@@ -45,21 +47,27 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
                                  VideoFrameSize size, int framesPerSecond);
 
 // The argument vector (program first) that encodes with the scripts at `listPath` and `filterPath`
-// to `outputPath`, with a silent track of `totalFrames`' length and, after it, each of `sounds` as an
+// to `outputPath`, with a silent track of `totalFrames`' length and, after it, each of `media` as an
 // input of its own (a local file, named as a "file:" URL so that no other protocol is ever opened).
 std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
                                           const std::string& filterPath, const std::string& outputPath,
                                           std::int64_t totalFrames,
-                                          const std::vector<TimelineSound>& sounds = {});
+                                          const std::vector<TimelineMedia>& media = {});
 
-// The ffprobe arguments, program name excluded, that print whether `file` has a sound stream and how
-// long it is; and the length read back from what they printed (negative: no sound, or unreadable).
-std::vector<std::string> SoundProbeArguments(const std::string& file);
-double ParseSoundProbe(const std::string& text);
+// What a media file holds, as ffprobe sees it.
+struct MediaProbe {
+  double seconds = -1;   // negative: unknown
+  bool sound = false;    // a sound stream
+  bool picture = false;  // a moving picture (not a cover picture of a sound file)
+};
 
-// The length of the sound in `file` in seconds, by ffprobe beside `ffmpeg`; negative when the file
-// has no sound that ffmpeg can read.
-double ProbeSoundSeconds(const std::string& ffmpeg, const std::string& file);
+// The ffprobe arguments, program name excluded, that print the streams of `file` and its length; and
+// what they printed, read back.
+std::vector<std::string> MediaProbeArguments(const std::string& file);
+MediaProbe ParseMediaProbe(const std::string& text);
+
+// What `file` holds, by ffprobe beside `ffmpeg`; nothing for a file that ffprobe cannot read.
+MediaProbe ProbeMedia(const std::string& ffmpeg, const std::string& file);
 
 // One background encode. `partPath` is where ffmpeg writes; only a complete file is moved to
 // `outputPath`, so a failed or stopped encode leaves nothing under the output's name.

@@ -117,9 +117,9 @@ class PosixVideoEncoding : public VideoEncoding {
 
 }  // namespace
 
-double ProbeSoundSeconds(const std::string& ffmpeg, const std::string& file) {
+MediaProbe ProbeMedia(const std::string& ffmpeg, const std::string& file) {
   std::string output;
-  return RunProbe(ffmpeg, SoundProbeArguments(file), &output) ? ParseSoundProbe(output) : -1;
+  return RunProbe(ffmpeg, MediaProbeArguments(file), &output) ? ParseMediaProbe(output) : MediaProbe();
 }
 
 std::unique_ptr<VideoEncoding> VideoEncoding::Start(const Job& job, std::string* error) {

@@ -36,10 +36,8 @@ class TimelineBuilder {
     items_.push_back(timed);
   }
 
-  // A sound from `start` to `end` (seconds in the video); a negative end: the end of the video.
-  void Sound(const SlideSound& sound, double start, double end) {
-    sounds_.push_back({sound.file, start, end, sound.loop});
-  }
+  // A sound or movie from `start` to `end` (seconds in the video); a negative end: the end of the video.
+  void Media(const SlideMedia& media, double start, double end) { media_.push_back({media, start, end}); }
 
   void Join(int from, int to, const std::string& transition, double start, double end) {
     TimedItem timed;
@@ -69,16 +67,18 @@ class TimelineBuilder {
       }
     }
     timeline_->totalFrames = frame(end);
-    std::stable_sort(sounds_.begin(), sounds_.end(),
-                     [](const TimedSound& a, const TimedSound& b) { return a.start < b.start; });
-    for (const TimedSound& timed : sounds_) {
-      TimelineSound sound;
-      sound.file = timed.file;
-      sound.loop = timed.loop;
-      sound.startFrame = frame(timed.start);
-      sound.frames = std::min<std::int64_t>(frame(timed.end < 0 ? end : std::min(timed.end, end)), timeline_->totalFrames) -
-                     sound.startFrame;
-      if (sound.frames > 0) timeline_->sounds.push_back(sound);
+    std::stable_sort(media_.begin(), media_.end(),
+                     [](const TimedMedia& a, const TimedMedia& b) { return a.start < b.start; });
+    for (const TimedMedia& timed : media_) {
+      TimelineMedia media;
+      media.file = timed.media.file;
+      media.loop = timed.media.loop;
+      media.sound = timed.media.sound;
+      media.picture = timed.media.picture;
+      media.area = timed.media.area;
+      media.startFrame = frame(timed.start);
+      media.frames = frame(timed.end < 0 ? end : std::min(timed.end, end)) - media.startFrame;
+      if (media.frames > 0) timeline_->media.push_back(media);
     }
   }
 
@@ -86,13 +86,12 @@ class TimelineBuilder {
   VideoTimeline* timeline_;
   std::map<std::pair<int, std::vector<bool>>, int> index_;
   std::vector<TimedItem> items_;
-  struct TimedSound {
-    std::string file;
+  struct TimedMedia {
+    SlideMedia media;
     double start;
     double end;
-    bool loop;
   };
-  std::vector<TimedSound> sounds_;
+  std::vector<TimedMedia> media_;
 };
 
 // When each step starts after the slide's transition, and when the slide ends (the last entry).
@@ -108,18 +107,18 @@ std::vector<double> StepStarts(const SlidePlan& slide, int steps, double advance
   return starts;
 }
 
-// When a sound starts after the slide's transition (the transition sound: at the transition's start,
+// When a sound or movie starts after the slide's transition (the transition sound: at the transition's start,
 // `transitionSeconds` before).
-double SoundStart(const SlideSound& sound, const std::vector<double>& starts, double transitionSeconds) {
+double SoundStart(const SlideMedia& sound, const std::vector<double>& starts, double transitionSeconds) {
   if (sound.withTransition) return -transitionSeconds;
   const std::size_t step = static_cast<std::size_t>(std::min<int>(std::max(0, sound.step), int(starts.size()) - 2));
   return starts[step] + std::max(0.0, sound.begin);
 }
 
-// The slide's end, kept until the sounds that it starts by itself have played.
+// The slide's end, kept until the sounds and movies that it starts by itself have played.
 double EndAfterSounds(const SlidePlan& slide, const std::vector<double>& starts) {
   double end = starts.back();
-  for (const SlideSound& sound : slide.sounds) {
+  for (const SlideMedia& sound : slide.media) {
     if (sound.withTransition || sound.step > 0 || sound.loop || sound.acrossSlides) continue;
     end = std::max(end, SoundStart(sound, starts, 0) + std::max(0.0, sound.seconds));
   }
@@ -190,11 +189,11 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
       transitionSeconds = slide.transitionSeconds;
       now += slide.transitionSeconds;
     }
-    for (const SlideSound& sound : slide.sounds) {
+    for (const SlideMedia& sound : slide.media) {
       const double start = now + SoundStart(sound, starts, transitionSeconds);
       double stop = sound.loop ? now + end : start + std::max(0.0, sound.seconds);
       if (!sound.acrossSlides) stop = std::min(stop, now + end);
-      builder.Sound(sound, start, sound.acrossSlides && sound.loop ? -1 : stop);
+      builder.Media(sound, start, sound.acrossSlides && sound.loop ? -1 : stop);
     }
     double shownSince = 0;  // within the slide
     for (std::size_t c = 0; c < changes.size(); ++c) {

@@ -15,11 +15,11 @@
 //   the fade and dissolve families cross-fade into the new state over the effect's duration (cut short
 //   where the next change or the end of the slide comes first); every other kind changes the state at
 //   once. Emphasis effects and motion paths leave the state as it is.
-// - A sound starts where its step and delay put it; the slide's transition sound starts with the
-//   transition. A looping sound plays until its slide ends; any other is cut where its slide ends,
+// - A sound or movie starts where its step and delay put it; the slide's transition sound starts with
+//   the transition. A looping one plays until its slide ends; any other is cut where its slide ends,
 //   unless it plays across slides (then it plays to its own end, or to the end of the video).
-// - A sound that the slide starts by itself (before any click, not looping) and that runs past the
-//   slide's end keeps the slide on screen until it ends: a narration is never cut off.
+// - A sound or movie that the slide starts by itself (before any click, not looping) and that runs
+//   past the slide's end keeps the slide on screen until it ends: a narration is never cut off.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +37,21 @@ struct BuildEffect {
   int target = 0;      // index into the slide's targets (a shape, or one paragraph of a shape)
 };
 
-// A sound that the slide plays: a local file that the reader has found and measured.
-struct SlideSound {
+// Where a movie plays, in fractions of the page (0..1 from its top left corner).
+struct MediaArea {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// A sound or movie that the slide plays: a local file that the reader has found and measured.
+struct SlideMedia {
   std::string file;
   double seconds = 0;           // its own length
+  bool sound = true;            // its sound joins the mix
+  bool picture = false;         // a movie: its pictures play in `area`
+  MediaArea area;
   int step = 0;                 // as BuildEffect::step
   double begin = 0;             // seconds after its step starts
   bool withTransition = false;  // the transition sound: starts with the transition into the slide
@@ -56,7 +67,7 @@ struct SlidePlan {
   int targets = 0;  // how many distinct targets the effects name
   int clickSteps = 0;
   std::vector<BuildEffect> effects;
-  std::vector<SlideSound> sounds;
+  std::vector<SlideMedia> media;
 };
 
 // One picture of the video: slide `slide` (index into the deck) with each of its targets shown or not.
@@ -75,13 +86,16 @@ struct TimelineItem {
   std::int64_t frames = 0;
 };
 
-// One sound of the video's audio track, in frames of the video: it starts at `startFrame` and plays
-// for `frames` (looped over that stretch if `loop`, else its first `frames` worth).
-struct TimelineSound {
+// One sound or movie of the video, in frames: it starts at `startFrame` and plays for `frames` (looped
+// over that stretch if `loop`, else its first `frames` worth).
+struct TimelineMedia {
   std::string file;
   std::int64_t startFrame = 0;
   std::int64_t frames = 0;
   bool loop = false;
+  bool sound = true;
+  bool picture = false;
+  MediaArea area;
 };
 
 struct VideoTimeline {
@@ -91,7 +105,7 @@ struct VideoTimeline {
   std::vector<TimelineItem> items;
   std::int64_t totalFrames = 0;
   int shownSlides = 0;
-  std::vector<TimelineSound> sounds;  // in order of their start; none of 0 frames
+  std::vector<TimelineMedia> media;  // in order of their start; none of 0 frames
 };
 
 VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double defaultSeconds,
