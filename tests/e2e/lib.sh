@@ -87,6 +87,22 @@ stream_codecs() {
   ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$1" 2>/dev/null | paste -sd' '
 }
 
+# office_scratch [folder...]: the start of a test of the LibreOffice helper. Ends the test as failed
+# where slidarex-office was not built; else sets S to the scratch folder, sends our temporary files and
+# LibreOffice's to $S/tmp (so that the test can see that none stay behind) and makes the folders named,
+# below $S.
+office_scratch() {
+  if [ ! -x "$SLIDAREX_BIN_DIR/slidarex-office" ]; then
+    fail "slidarex-office was not built (is the LibreOffice SDK installed?)"
+    finish
+  fi
+  S=$E2E_SCRATCH
+  export TMP=$S/tmp TMPDIR=$S/tmp
+  mkdir -p "$TMP"
+  local folder
+  for folder in "$@"; do mkdir -p "$S/$folder"; done
+}
+
 # Ends the script with the verdict; call it last.
 finish() {
   if [ "$E2E_FAILURES" -ne 0 ]; then

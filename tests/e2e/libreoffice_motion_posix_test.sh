@@ -6,14 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/office_decks.sh"
 
-if [ ! -x "$SLIDAREX_BIN_DIR/slidarex-office" ]; then
-  fail "slidarex-office was not built (is the LibreOffice SDK installed?)"
-  finish
-fi
-
-S=$E2E_SCRATCH
-export TMP=$S/tmp TMPDIR=$S/tmp
-mkdir -p "$TMP" "$S/decks" "$S/out"
+office_scratch decks out
 
 write_motion_fodp "$S/motion.fodp"
 for ext in pptx odp ppt; do

@@ -8,14 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/office_decks.sh"
 
-if [ ! -x "$SLIDAREX_BIN_DIR/slidarex-office" ]; then
-  fail "slidarex-office was not built (is the LibreOffice SDK installed?)"
-  finish
-fi
-
-S=$E2E_SCRATCH
-export TMP=$S/tmp TMPDIR=$S/tmp
-mkdir -p "$TMP" "$S/media" "$S/decks" "$S/out"
+office_scratch media decks out
 
 ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=2" -ac 2 "$S/media/tone.wav"
 ffmpeg -v error -f lavfi -i "sine=frequency=880:duration=3" -ac 2 "$S/media/narration.wav"

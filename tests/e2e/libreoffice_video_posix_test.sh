@@ -6,15 +6,7 @@
 # every video format of the help's examples, and an export killed midway.
 source "$(dirname "$0")/lib.sh"
 
-if [ ! -x "$SLIDAREX_BIN_DIR/slidarex-office" ]; then
-  fail "slidarex-office was not built (is the LibreOffice SDK installed?)"
-  finish
-fi
-
-S=$E2E_SCRATCH
-# Our temporary files and LibreOffice's go here, so that the test can see that none stay behind.
-export TMP=$S/tmp TMPDIR=$S/tmp
-mkdir -p "$TMP" "$S/decks" "$S/ppt" "$S/make"
+office_scratch decks ppt make
 
 # Writes a flat ODP deck: make_fodp <file> <page width> <page height> <slide>..., each slide
 # "<text>:<advance>" where <advance> is "" (on click), an ODF duration (automatic), or "hidden".

@@ -27,23 +27,6 @@ uno::Reference<drawing::XDrawPages> PagesOf(const uno::Reference<lang::XComponen
   return supplier->getDrawPages();
 }
 
-sal_Int32 PageSize(const uno::Reference<beans::XPropertySet>& page, const char* name) {
-  sal_Int32 value = 0;
-  const rtl::OUString key = rtl::OUString::createFromAscii(name);
-  if (page->getPropertySetInfo()->hasPropertyByName(key)) page->getPropertyValue(key) >>= value;
-  return value;
-}
-
-std::string ReadStream(const uno::Reference<io::XInputStream>& stream) {
-  std::string content;
-  uno::Sequence<sal_Int8> chunk;
-  while (stream->readBytes(chunk, 1 << 16) > 0) {
-    content.append(reinterpret_cast<const char*>(chunk.getConstArray()), std::size_t(chunk.getLength()));
-  }
-  stream->closeInput();
-  return content;
-}
-
 }  // namespace
 
 std::vector<std::vector<std::string>> SlideTexts(const uno::Reference<lang::XComponent>& document) {
@@ -73,7 +56,8 @@ office::PictureSize WebPictureSize(const uno::Reference<lang::XComponent>& docum
   uno::Reference<drawing::XDrawPages> pages = PagesOf(document);
   if (pages->getCount() == 0) return office::SlidePictureSizeFor(0, 0);
   uno::Reference<beans::XPropertySet> first(pages->getByIndex(0), uno::UNO_QUERY_THROW);
-  return office::SlidePictureSizeFor(PageSize(first, "Width"), PageSize(first, "Height"));
+  return office::SlidePictureSizeFor(OptionalProperty<sal_Int32>(first, "Width", 0),
+                                     OptionalProperty<sal_Int32>(first, "Height", 0));
 }
 
 std::vector<std::string> RenderSlidePictures(const uno::Reference<uno::XComponentContext>& context,

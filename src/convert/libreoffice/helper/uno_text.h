@@ -1,5 +1,6 @@
 // Text between our byte strings and UNO's: messages as UTF-8, paths in the locale's encoding (the
-// one LibreOffice uses to turn a file URL back into a path); and properties that may be missing.
+// one LibreOffice uses to turn a file URL back into a path), streams as bytes; and properties that may be
+// missing.
 #pragma once
 
 #include <osl/thread.h>
@@ -7,6 +8,7 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
 #include <osl/file.hxx>
 #include <rtl/ustring.hxx>
 #include <string>
@@ -30,6 +32,17 @@ T OptionalProperty(const css::uno::Reference<css::beans::XPropertySet>& object, 
   T value = fallback;
   object->getPropertyValue(key) >>= value;
   return value;
+}
+
+// Everything that is left in `stream`, which is closed after.
+inline std::string ReadStream(const css::uno::Reference<css::io::XInputStream>& stream) {
+  std::string content;
+  css::uno::Sequence<sal_Int8> chunk;
+  while (stream->readBytes(chunk, 1 << 16) > 0) {
+    content.append(reinterpret_cast<const char*>(chunk.getConstArray()), std::size_t(chunk.getLength()));
+  }
+  stream->closeInput();
+  return content;
 }
 
 inline rtl::OUString FileUrl(const std::string& path) {

@@ -48,12 +48,7 @@ PackagePartReader PackageReader(const uno::Reference<uno::XComponentContext>& co
     const rtl::OUString key = rtl::OUString::fromUtf8(name.c_str());
     uno::Reference<io::XInputStream> stream;
     if (!zip->hasByName(key) || !(zip->getByName(key) >>= stream) || !stream.is()) return false;
-    content->clear();
-    uno::Sequence<sal_Int8> chunk;
-    while (stream->readBytes(chunk, 1 << 16) > 0) {
-      content->append(reinterpret_cast<const char*>(chunk.getConstArray()), std::size_t(chunk.getLength()));
-    }
-    stream->closeInput();
+    *content = ReadStream(stream);
     return true;
   };
 }
