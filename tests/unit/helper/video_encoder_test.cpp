@@ -69,14 +69,15 @@ TEST(ParseMediaProbeTest, TellsSoundMoviesAndCoverPicturesApart) {
   } cases[] = {
       {"a sound", "codec_type=audio\nDISPOSITION:attached_pic=0\nduration=2.000000\n", 2, true, false},
       {"a movie with sound",
-       "codec_type=video\nDISPOSITION:attached_pic=0\ncodec_type=audio\nDISPOSITION:attached_pic=0\nduration=1.5\n",
+       "codec_type=video\nDISPOSITION:attached_pic=0\ncodec_type=audio\nDISPOSITION:attached_pic=0\nduration="
+       "1.5\n",
        1.5, true, true},
       {"a sound with a cover picture",
        "codec_type=audio\r\nDISPOSITION:attached_pic=0\r\ncodec_type=video\r\nDISPOSITION:attached_pic=1\r\n"
        "duration=3.0\r\n",
        3, true, false},
-      {"a silent movie of unknown length", "codec_type=video\nDISPOSITION:attached_pic=0\nduration=N/A\n", -1, false,
-       true},
+      {"a silent movie of unknown length", "codec_type=video\nDISPOSITION:attached_pic=0\nduration=N/A\n", -1,
+       false, true},
       {"nothing printed", "", -1, false, false},
   };
   for (const auto& c : cases) {

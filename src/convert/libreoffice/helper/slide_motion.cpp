@@ -4,10 +4,10 @@
 #include <com/sun/star/animations/Timing.hpp>
 #include <com/sun/star/animations/TransitionType.hpp>
 #include <com/sun/star/animations/XAnimate.hpp>
-#include <com/sun/star/animations/XAudio.hpp>
-#include <com/sun/star/animations/XCommand.hpp>
 #include <com/sun/star/animations/XAnimationNode.hpp>
 #include <com/sun/star/animations/XAnimationNodeSupplier.hpp>
+#include <com/sun/star/animations/XAudio.hpp>
+#include <com/sun/star/animations/XCommand.hpp>
 #include <com/sun/star/animations/XTransitionFilter.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
@@ -213,7 +213,8 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
     MediaStart sound;
     sound.withTransition = true;
     const rtl::OUString soundKey("Sound");
-    if (page->getPropertySetInfo()->hasPropertyByName(soundKey) && (page->getPropertyValue(soundKey) >>= sound.url)) {
+    if (page->getPropertySetInfo()->hasPropertyByName(soundKey) &&
+        (page->getPropertyValue(soundKey) >>= sound.url)) {
       sound.loop = OptionalProperty<bool>(page, "LoopSound", false);
       if (!sound.url.isEmpty()) motion.media.push_back(sound);
     }

@@ -21,8 +21,8 @@ struct MotionTarget {
 struct MediaStart {
   css::uno::Reference<css::drawing::XShape> shape;  // null: `url` names the sound
   rtl::OUString url;
-  int step = 0;          // as BuildEffect::step
-  double begin = 0;      // seconds after its step starts
+  int step = 0;      // as BuildEffect::step
+  double begin = 0;  // seconds after its step starts
   bool withTransition = false;
   bool loop = false;
 };
@@ -33,8 +33,8 @@ struct SlideMotion {
   std::vector<MediaStart> media;
 };
 
-// The page's transition, effects and the sounds they start. What cannot be read is left out with a line in `notes` (the
-// slide then changes with a cross-fade, or shows its last state from the start).
+// The page's transition, effects and the sounds they start. What cannot be read is left out with a line in
+// `notes` (the slide then changes with a cross-fade, or shows its last state from the start).
 SlideMotion ReadSlideMotion(const css::uno::Reference<css::beans::XPropertySet>& page,
                             std::vector<std::string>* notes);
 

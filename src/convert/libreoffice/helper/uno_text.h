@@ -26,7 +26,8 @@ inline css::beans::PropertyValue Property(const char* name, const css::uno::Any&
 
 // The object's property `name`, or `fallback` where the object or the property is not there.
 template <typename T>
-T OptionalProperty(const css::uno::Reference<css::beans::XPropertySet>& object, const char* name, T fallback) {
+T OptionalProperty(const css::uno::Reference<css::beans::XPropertySet>& object, const char* name,
+                   T fallback) {
   const rtl::OUString key = rtl::OUString::createFromAscii(name);
   if (!object.is() || !object->getPropertySetInfo()->hasPropertyByName(key)) return fallback;
   T value = fallback;

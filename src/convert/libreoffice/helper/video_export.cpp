@@ -59,7 +59,8 @@ std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext
   if (!IsPackage(deckPath)) {
     std::ifstream flat(deckPath, std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(flat)), std::istreambuf_iterator<char>());
-    if (whole.empty() || (whole[0] != '<' && whole[0] != '\xEF')) return {};  // neither XML nor a package: a .ppt
+    if (whole.empty() || (whole[0] != '<' && whole[0] != '\xEF'))
+      return {};  // neither XML nor a package: a .ppt
     return whole.find("<office:document") != std::string::npos ? OdpSlideTimings(whole)
                                                                : std::vector<SlideTiming>();
   }
@@ -142,7 +143,8 @@ std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
       std::fprintf(stderr, "[DEBUG] Slide %zu of \"%s\": %s.\n", i + 1, job.deckPath.c_str(), note.c_str());
     }
     if (!motion.plan.transition.empty() || !motion.plan.effects.empty()) {
-      std::fprintf(stderr, "[DEBUG] Slide %zu: transition %s (%.2f s), %d click steps, %zu effects on %d targets.\n",
+      std::fprintf(stderr,
+                   "[DEBUG] Slide %zu: transition %s (%.2f s), %d click steps, %zu effects on %d targets.\n",
                    i + 1, motion.plan.transition.empty() ? "none" : motion.plan.transition.c_str(),
                    motion.plan.transitionSeconds, motion.plan.clickSteps, motion.plan.effects.size(),
                    motion.plan.targets);
@@ -173,20 +175,21 @@ std::vector<std::string> RenderPictures(const uno::Reference<uno::XComponentCont
   return names;
 }
 
-// Where the deck's sounds are found: local files as they are, embedded parts through LibreOffice's own
+// Where the deck's media is found: local files as they are, embedded parts through LibreOffice's own
 // copy of them or the deck's package (copied into the scratch folder). Nothing but a local file is
 // ever opened.
-class SoundFiles {
+class MediaFiles {
  public:
-  SoundFiles(const VideoExportJob& job, const ScratchFolder& folder) : job_(job), folder_(folder) {}
+  MediaFiles(const VideoExportJob& job, const ScratchFolder& folder) : job_(job), folder_(folder) {}
 
-  // The file of the sound; empty, with `why` set, when it has none that can be played.
+  // The file of the media; empty, with `why` set, when it has none that can be played.
   std::string Find(const MediaStart& media, std::string* why) {
     rtl::OUString url = media.url;
     uno::Reference<beans::XPropertySet> shape(media.shape, uno::UNO_QUERY);
     if (shape.is()) {
       url = OptionalProperty<rtl::OUString>(shape, "MediaURL", rtl::OUString());
-      const std::string copy = LocalPath(OptionalProperty<rtl::OUString>(shape, "PrivateTempFileURL", rtl::OUString()));
+      const std::string copy =
+          LocalPath(OptionalProperty<rtl::OUString>(shape, "PrivateTempFileURL", rtl::OUString()));
       if (!copy.empty() && IsFile(copy)) return copy;
     }
     const std::string name = Text(url);
@@ -195,7 +198,8 @@ class SoundFiles {
       return "";
     }
     const std::string packagePrefix = "vnd.sun.star.Package:";
-    if (name.compare(0, packagePrefix.size(), packagePrefix) == 0) return FromPackage(name.substr(packagePrefix.size()), why);
+    if (name.compare(0, packagePrefix.size(), packagePrefix) == 0)
+      return FromPackage(name.substr(packagePrefix.size()), why);
     const std::string path = LocalPath(url);
     if (path.empty()) {
       *why = "\"" + name + "\" is not a local file";
@@ -225,7 +229,8 @@ class SoundFiles {
   std::string FromPackage(const std::string& part, std::string* why) {
     std::string content;
     try {
-      if (!IsPackage(job_.deckPath) || !PackageReader(job_.context, job_.deckPath)(part, &content)) content.clear();
+      if (!IsPackage(job_.deckPath) || !PackageReader(job_.context, job_.deckPath)(part, &content))
+        content.clear();
     } catch (const uno::Exception&) {
       content.clear();
     }
@@ -234,9 +239,12 @@ class SoundFiles {
       return "";
     }
     const std::size_t dot = part.find_last_of('.');
-    std::string suffix = dot == std::string::npos || part.find('/', dot) != std::string::npos ? "" : part.substr(dot);
-    if (suffix.size() > 6 || suffix.find_first_not_of(".abcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos) suffix.clear();
-    const std::string path = folder_.Join("sound-" + std::to_string(++copies_) + suffix);
+    std::string suffix =
+        dot == std::string::npos || part.find('/', dot) != std::string::npos ? "" : part.substr(dot);
+    if (suffix.size() > 6 ||
+        suffix.find_first_not_of(".abcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos)
+      suffix.clear();
+    const std::string path = folder_.Join("media-" + std::to_string(++copies_) + suffix);
     std::ofstream out(path, std::ios::binary);
     out << content;
     out.close();
@@ -253,8 +261,10 @@ class SoundFiles {
 };
 
 // Where a shape stands on its page, in fractions of the page.
-MediaArea ShapeArea(const uno::Reference<drawing::XShape>& shape, const uno::Reference<beans::XPropertySet>& page) {
-  const double width = OptionalProperty<sal_Int32>(page, "Width", 0), height = OptionalProperty<sal_Int32>(page, "Height", 0);
+MediaArea ShapeArea(const uno::Reference<drawing::XShape>& shape,
+                    const uno::Reference<beans::XPropertySet>& page) {
+  const double width = OptionalProperty<sal_Int32>(page, "Width", 0),
+               height = OptionalProperty<sal_Int32>(page, "Height", 0);
   MediaArea area;
   if (!shape.is() || width <= 0 || height <= 0) return area;
   const awt::Point at = shape->getPosition();
@@ -269,8 +279,9 @@ MediaArea ShapeArea(const uno::Reference<drawing::XShape>& shape, const uno::Ref
 // Each slide's sounds and movies, found and measured; those that cannot be played are left out with
 // a line (a movie then shows as the still picture that LibreOffice draws for it).
 void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
-               const std::vector<uno::Reference<beans::XPropertySet>>& pages, std::vector<SlideMotion>* motions) {
-  SoundFiles files(job, folder);
+               const std::vector<uno::Reference<beans::XPropertySet>>& pages,
+               std::vector<SlideMotion>* motions) {
+  MediaFiles files(job, folder);
   for (std::size_t i = 0; i < motions->size(); ++i) {
     SlideMotion& motion = (*motions)[i];
     if (motion.plan.hidden) continue;
@@ -300,8 +311,9 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
       const std::string when = media.withTransition ? "with the transition"
                                : media.step == 0    ? "with the slide"
                                                     : "on click step " + std::to_string(media.step);
-      std::fprintf(stderr, "[DEBUG] Slide %zu: %s \"%s\" (%.2f s)%s, %s.\n", i + 1, picture ? "movie" : "sound",
-                   file.c_str(), media.seconds, media.loop ? " looping" : "", when.c_str());
+      std::fprintf(stderr, "[DEBUG] Slide %zu: %s \"%s\" (%.2f s)%s, %s.\n", i + 1,
+                   picture ? "movie" : "sound", file.c_str(), media.seconds, media.loop ? " looping" : "",
+                   when.c_str());
       motion.plan.media.push_back(media);
     }
   }
@@ -341,8 +353,8 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   encode.partPath = folder->Join("video.part");
   encode.outputPath = job.outputPath;
   encode.logPath = folder->Join("encoder.log");
-  encode.arguments = EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames,
-                                      timeline.media);
+  encode.arguments =
+      EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames, timeline.media);
   encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, kVideoFramesPerSecond);
   // A video that falls short by more than a frame per slide was cut off (a full disk, a killed encoder).
   encode.expectedSeconds = double(timeline.totalFrames) / kVideoFramesPerSecond;

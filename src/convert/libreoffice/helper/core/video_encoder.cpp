@@ -78,7 +78,9 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
     head += "[u0]";
   }
   // Inputs 2 and on are the media, in the timeline's order.
-  auto input = [](std::size_t media, const char* stream) { return "[" + std::to_string(media + 2) + ":" + stream + ":0]"; };
+  auto input = [](std::size_t media, const char* stream) {
+    return "[" + std::to_string(media + 2) + ":" + stream + ":0]";
+  };
   std::string movies;
   std::string base = "[b0]";
   int overlays = 0;
@@ -86,16 +88,19 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
     const TimelineMedia& movie = timeline.media[i];
     if (!movie.picture) continue;
     // Scaled to fit the shape's rectangle, centred in it, and placed at its start on the timeline.
-    auto pixels = [](double fraction, int whole) { return std::to_string(std::max(2L, 2 * std::lround(fraction * whole / 2))); };
+    auto pixels = [](double fraction, int whole) {
+      return std::to_string(std::max(2L, 2 * std::lround(fraction * whole / 2)));
+    };
     const std::string w = pixels(movie.area.width, size.width), h = pixels(movie.area.height, size.height);
     const std::string x = std::to_string(std::lround(movie.area.x * size.width));
     const std::string y = std::to_string(std::lround(movie.area.y * size.height));
     const std::string picture = "[p" + std::to_string(i) + "]";
     const std::string next = "[b" + std::to_string(++overlays) + "]";
-    movies += input(i, "v") + "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease,setsar=1,fps=" +
-              std::to_string(framesPerSecond) + ",trim=duration=" + FrameSeconds(movie.frames, framesPerSecond) +
-              ",setpts=PTS-STARTPTS+" + FrameSeconds(movie.startFrame, framesPerSecond) + "/TB" + picture + ";\n" +
-              base + picture + "overlay=x=" + x + "+(" + w + "-overlay_w)/2:y=" + y + "+(" + h +
+    movies += input(i, "v") + "scale=" + w + ":" + h +
+              ":force_original_aspect_ratio=decrease,setsar=1,fps=" + std::to_string(framesPerSecond) +
+              ",trim=duration=" + FrameSeconds(movie.frames, framesPerSecond) + ",setpts=PTS-STARTPTS+" +
+              FrameSeconds(movie.startFrame, framesPerSecond) + "/TB" + picture + ";\n" + base + picture +
+              "overlay=x=" + x + "+(" + w + "-overlay_w)/2:y=" + y + "+(" + h +
               "-overlay_h)/2:eof_action=pass:format=yuv420" + next + ";\n";
     base = next;
   }
@@ -116,19 +121,21 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
     if (!sound.sound) continue;
     const std::string out = "[m" + std::to_string(i) + "]";
     const std::int64_t delayMs = sound.startFrame * 1000 / framesPerSecond;
-    scripts.filter += input(i, "a") +
-                      "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,atrim=duration=" +
-                      FrameSeconds(sound.frames, framesPerSecond) + ",asetpts=PTS-STARTPTS,adelay=delays=" +
-                      std::to_string(delayMs) + ":all=1" + out + ";\n";
+    scripts.filter +=
+        input(i, "a") + "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,atrim=duration=" +
+        FrameSeconds(sound.frames, framesPerSecond) +
+        ",asetpts=PTS-STARTPTS,adelay=delays=" + std::to_string(delayMs) + ":all=1" + out + ";\n";
     mixed += out;
     ++sounds;
   }
   if (sounds > 0) {
-    scripts.filter += mixed + "amix=inputs=" + std::to_string(sounds + 1) +
-                      ":duration=first:dropout_transition=0:normalize=0,alimiter=limit=1:level=0:latency=1[a]\n";
+    scripts.filter +=
+        mixed + "amix=inputs=" + std::to_string(sounds + 1) +
+        ":duration=first:dropout_transition=0:normalize=0,alimiter=limit=1:level=0:latency=1[a]\n";
   }
   // Chains are separated by ";", the last one ends the graph.
-  while (!scripts.filter.empty() && (scripts.filter.back() == '\n' || scripts.filter.back() == ';')) scripts.filter.pop_back();
+  while (!scripts.filter.empty() && (scripts.filter.back() == '\n' || scripts.filter.back() == ';'))
+    scripts.filter.pop_back();
   scripts.filter += "\n";
   return scripts;
 }
@@ -137,11 +144,11 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
                                           const std::string& filterPath, const std::string& outputPath,
                                           std::int64_t totalFrames, const std::vector<TimelineMedia>& media) {
   // -xerror: a picture that cannot be decoded ends the run at once (the graph would wait for it forever)
-  std::vector<std::string> args = {
-      ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-xerror",
-      // the pictures, then silence for the audio track
-      "-f", "concat", "-i", listPath, "-f", "lavfi", "-t", FrameSeconds(totalFrames, kVideoFramesPerSecond),
-      "-i", "anullsrc=channel_layout=stereo:sample_rate=44100"};
+  std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-xerror",
+                                   // the pictures, then silence for the audio track
+                                   "-f", "concat", "-i", listPath, "-f", "lavfi", "-t",
+                                   FrameSeconds(totalFrames, kVideoFramesPerSecond), "-i",
+                                   "anullsrc=channel_layout=stereo:sample_rate=44100"};
   bool mixed = false;
   for (const TimelineMedia& file : media) {
     // a looping one is read over and over; the graph cuts it to its stretch
@@ -150,13 +157,12 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
     mixed = mixed || file.sound;
   }
   const std::vector<std::string> rest = {
-          "-filter_complex_script", filterPath, "-map",
-          "[v]", "-map", mixed ? "[a]" : "1:a",
-          // every frame where the graph puts it: a still is a frame, not a frame per frame time
-          "-fps_mode", "passthrough", "-enc_time_base", "1/" + std::to_string(2 * kVideoFramesPerSecond),
-          // the audio encoder's lead-in would otherwise push the first picture late by a frame
-          "-avoid_negative_ts", "disabled", "-c:v", "wmv2", "-q:v", "3", "-g",
-          std::to_string(kVideoFramesPerSecond), "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", outputPath};
+      "-filter_complex_script", filterPath, "-map", "[v]", "-map", mixed ? "[a]" : "1:a",
+      // every frame where the graph puts it: a still is a frame, not a frame per frame time
+      "-fps_mode", "passthrough", "-enc_time_base", "1/" + std::to_string(2 * kVideoFramesPerSecond),
+      // the audio encoder's lead-in would otherwise push the first picture late by a frame
+      "-avoid_negative_ts", "disabled", "-c:v", "wmv2", "-q:v", "3", "-g",
+      std::to_string(kVideoFramesPerSecond), "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", outputPath};
   args.insert(args.end(), rest.begin(), rest.end());
   return args;
 }

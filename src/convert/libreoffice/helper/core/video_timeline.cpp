@@ -111,7 +111,8 @@ std::vector<double> StepStarts(const SlidePlan& slide, int steps, double advance
 // `transitionSeconds` before).
 double SoundStart(const SlideMedia& sound, const std::vector<double>& starts, double transitionSeconds) {
   if (sound.withTransition) return -transitionSeconds;
-  const std::size_t step = static_cast<std::size_t>(std::min<int>(std::max(0, sound.step), int(starts.size()) - 2));
+  const std::size_t step =
+      static_cast<std::size_t>(std::min<int>(std::max(0, sound.step), int(starts.size()) - 2));
   return starts[step] + std::max(0.0, sound.begin);
 }
 

@@ -48,9 +48,9 @@ struct MediaArea {
 // A sound or movie that the slide plays: a local file that the reader has found and measured.
 struct SlideMedia {
   std::string file;
-  double seconds = 0;           // its own length
-  bool sound = true;            // its sound joins the mix
-  bool picture = false;         // a movie: its pictures play in `area`
+  double seconds = 0;    // its own length
+  bool sound = true;     // its sound joins the mix
+  bool picture = false;  // a movie: its pictures play in `area`
   MediaArea area;
   int step = 0;                 // as BuildEffect::step
   double begin = 0;             // seconds after its step starts
