@@ -50,7 +50,7 @@ pdf_pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ {print $2}'; }
 
 # write_motion_fodp <file>: a 16:9 deck that moves. Slides 1 to 4 fill the page with one colour each
 # (red, blue, green, yellow) and advance after 2 s: 1 -> 2 fades over 1 s, 2 -> 3 pushes in from the
-# bottom over 1 s, 3 -> 4 cuts. Slide 5 (4 s) brings in three bullets of one text box, one per click.
+# bottom over 1 s, 3 -> 4 cuts. Slide 5 (4 s) brings in three bullets, one text box each, one per click.
 write_motion_fodp() {
   local file=$1 i colour
   local colours=(ff0000 0000ff 00c000 ffff00)
@@ -79,9 +79,12 @@ MID
       printf '  <draw:page draw:name="p%d" draw:style-name="%s" draw:master-page-name="Default"><draw:rect draw:style-name="fill%d" svg:x="0cm" svg:y="0cm" svg:width="28cm" svg:height="15.75cm"/></draw:page>\n' \
         "$((i + 1))" "${pages[$i]}" "$i"
     done
-    printf '  <draw:page draw:name="p5" draw:style-name="builds" draw:master-page-name="Default"><draw:frame draw:id="box" svg:x="2cm" svg:y="1cm" svg:width="24cm" svg:height="13cm"><draw:text-box>'
-    for i in 1 2 3; do printf '<text:p text:style-name="big" xml:id="b%d">Bullet %d</text:p>' "$i" "$i"; done
-    printf '</draw:text-box></draw:frame>\n'
+    printf '  <draw:page draw:name="p5" draw:style-name="builds" draw:master-page-name="Default">'
+    for i in 1 2 3; do
+      printf '<draw:frame draw:id="b%d" xml:id="b%d" svg:x="2cm" svg:y="%dcm" svg:width="24cm" svg:height="2.5cm"><draw:text-box><text:p text:style-name="big">Bullet %d</text:p></draw:text-box></draw:frame>' \
+        "$i" "$i" $((1 + 3 * (i - 1))) "$i"
+    done
+    printf '\n'
     printf '   <anim:par presentation:node-type="timing-root"><anim:seq presentation:node-type="main-sequence">\n'
     for i in 1 2 3; do
       printf '    <anim:par smil:begin="next"><anim:par smil:begin="0s"><anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="on-click" presentation:preset-class="entrance" presentation:preset-id="ooo-entrance-appear"><anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="b%d" smil:attributeName="visibility" smil:to="visible"/></anim:par></anim:par></anim:par>\n' "$i"

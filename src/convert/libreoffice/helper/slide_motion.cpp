@@ -159,6 +159,10 @@ void ReadMainSequence(const uno::Reference<animations::XAnimationNode>& sequence
         ReadEffectMedia(effect, step, begin, motion);
         MotionTarget target;
         if (!EffectTarget(effect, &target)) continue;
+        // Paragraphs are not drawn state by state: changing a text's attributes in a loaded deck again
+        // and again makes LibreOffice 7.4 crash at random (a freed pointer). A paragraph shows from
+        // the start of its slide; whole shapes build.
+        if (target.paragraph >= 0) continue;
         BuildEffect built;
         built.step = step;
         built.begin = begin;
@@ -247,49 +251,21 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
 
 BuildState::BuildState(const std::vector<MotionTarget>& targets, const std::vector<bool>& shown) {
   for (std::size_t i = 0; i < targets.size() && i < shown.size(); ++i) {
-    if (shown[i]) continue;
-    const MotionTarget& target = targets[i];
-    if (target.paragraph < 0) {
-      Set(uno::Reference<beans::XPropertySet>(target.shape, uno::UNO_QUERY), "Visible", uno::Any(false));
-      continue;
-    }
-    // A paragraph keeps its place (the ones after it do not move up): its text and bullet turn
-    // fully transparent.
-    // A paragraph keeps its place, so the ones after it do not move up: its text turns fully
-    // transparent (on each text portion, whose own attributes win over the paragraph's) and its
-    // bullet is switched off.
-    uno::Reference<container::XEnumerationAccess> paragraphs(target.shape, uno::UNO_QUERY);
-    uno::Reference<container::XEnumeration> items =
-        paragraphs.is() ? paragraphs->createEnumeration() : nullptr;
-    for (int p = 0; items.is() && items->hasMoreElements(); ++p) {
-      uno::Reference<beans::XPropertySet> paragraph(items->nextElement(), uno::UNO_QUERY);
-      if (p != target.paragraph) continue;
-      Set(paragraph, "NumberingIsNumber", uno::Any(false));
-      uno::Reference<container::XEnumerationAccess> portions(paragraph, uno::UNO_QUERY);
-      uno::Reference<container::XEnumeration> parts = portions.is() ? portions->createEnumeration() : nullptr;
-      while (parts.is() && parts->hasMoreElements()) {
-        Set(uno::Reference<beans::XPropertySet>(parts->nextElement(), uno::UNO_QUERY), "CharTransparence",
-            uno::Any(sal_Int16(100)));
-      }
-      break;
-    }
+    if (shown[i] || targets[i].paragraph >= 0) continue;
+    uno::Reference<beans::XPropertySet> shape(targets[i].shape, uno::UNO_QUERY);
+    const rtl::OUString key = "Visible";
+    if (!shape.is() || !shape->getPropertySetInfo()->hasPropertyByName(key)) continue;
+    saved_.push_back({shape, shape->getPropertyValue(key)});
+    shape->setPropertyValue(key, uno::Any(false));
   }
 }
 
 BuildState::~BuildState() {
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
     try {
-      it->properties->setPropertyValue(rtl::OUString::createFromAscii(it->name.c_str()), it->value);
+      it->shape->setPropertyValue("Visible", it->visible);
     } catch (const uno::Exception&) {
       // the document is only read and closes after the export: a value left changed harms nothing
     }
   }
-}
-
-void BuildState::Set(const uno::Reference<beans::XPropertySet>& properties, const char* name,
-                     const uno::Any& value) {
-  const rtl::OUString key = rtl::OUString::createFromAscii(name);
-  if (!properties.is() || !properties->getPropertySetInfo()->hasPropertyByName(key)) return;
-  saved_.push_back({properties, name, properties->getPropertyValue(key)});
-  properties->setPropertyValue(key, value);
 }

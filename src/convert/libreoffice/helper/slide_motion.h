@@ -38,7 +38,7 @@ struct SlideMotion {
 SlideMotion ReadSlideMotion(const css::uno::Reference<css::beans::XPropertySet>& page,
                             std::vector<std::string>* notes);
 
-// Shows or hides each target as `shown` says, and puts everything back as it was when it goes.
+// Hides each shape that `shown` says is not shown, and puts everything back as it was when it goes.
 class BuildState {
  public:
   BuildState(const std::vector<MotionTarget>& targets, const std::vector<bool>& shown);
@@ -48,11 +48,8 @@ class BuildState {
 
  private:
   struct Saved {
-    css::uno::Reference<css::beans::XPropertySet> properties;
-    std::string name;
-    css::uno::Any value;
+    css::uno::Reference<css::beans::XPropertySet> shape;
+    css::uno::Any visible;
   };
-  void Set(const css::uno::Reference<css::beans::XPropertySet>& properties, const char* name,
-           const css::uno::Any& value);
   std::vector<Saved> saved_;
 };
