@@ -102,11 +102,6 @@ std::string IniValue(const std::string& file, const std::string& key) {
   return std::string();
 }
 
-int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
-  if (type == FTW_DP) return rmdir(path);
-  return unlink(path);
-}
-
 constexpr char kScratchPrefix[] = "slidarex-office-";
 
 // LibreOffice's environment: ours, without our bootstrap setting (which would make soffice abort),
@@ -145,10 +140,6 @@ EmergencyState& Emergency() {
 }
 
 }  // namespace
-
-void RemoveTree(const std::string& path) {
-  if (!path.empty()) nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
 
 ScratchFolder::ScratchFolder(const std::string& parent, const std::string& prefix) {
   std::string pattern = parent + "/" + prefix + "XXXXXX";
@@ -253,6 +244,17 @@ void OfficeInstance::MakeScratchDir() {
   for (const char* sub : {"/profile", "/profile/user", "/tmp", "/home", "/cache"}) {
     if (mkdir((scratchDir_ + sub).c_str(), 0700) != 0) throw HelperError(SystemCallError("mkdir"));
   }
+  profileCache_ = ProfileCache(ProfileCacheFolder(),
+                               ProfileCacheName(programDir_, IniValue(programDir_ + "/versionrc", "buildid")));
+  profileCopied_ = profileCache_.CopyInto(scratchDir_ + "/profile/user");
+  if (!profileCopied_) WriteFreshProfile();
+  std::random_device random;
+  pipeName_ = "slidarex-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000000u);
+  sockets_ = {"/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + pipeName_};
+  RegisterForEmergencyCleanup(0, scratchDir_, sockets_);
+}
+
+void OfficeInstance::WriteFreshProfile() {
   // Without this LibreOffice runs its graphics self-tests at each start of a fresh profile.
   std::ifstream registry(programDir_ + "/../share/registry/main.xcd", std::ios::binary);
   const std::string version = SetupVersionFromRegistry(
@@ -261,10 +263,6 @@ void OfficeInstance::MakeScratchDir() {
     std::ofstream settings(scratchDir_ + "/profile/user/registrymodifications.xcu");
     settings << ProfileSettingsText(version);
   }
-  std::random_device random;
-  pipeName_ = "slidarex-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000000u);
-  sockets_ = {"/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + pipeName_};
-  RegisterForEmergencyCleanup(0, scratchDir_, sockets_);
 }
 
 void OfficeInstance::Launch() {
@@ -335,12 +333,28 @@ void OfficeInstance::Start(std::int64_t limitMs) {
   MakeScratchDir();
   Launch();
   int restarts = 0;
+  bool keptProfile = false;
   for (;;) {
     if (child_.Wait(0)) {
-      if (!child_.ExitedWith(kFreshProfileExitCode) || ++restarts > kMaxFreshProfileRestarts) {
+      const bool freshStartDone = child_.ExitedWith(kFreshProfileExitCode);
+      if (++restarts > kMaxFreshProfileRestarts || (!freshStartDone && !profileCopied_)) {
         Cleanup();
         throw HelperError("LibreOffice (" + programDir_ + "/soffice.bin) ended at start with " +
                           child_.EndText());
+      }
+      if (freshStartDone && !profileCopied_ && !keptProfile) {
+        // The profile as the first start of a fresh one leaves it: set up, no document ever opened.
+        profileCache_.Keep(scratchDir_ + "/profile/user");
+        keptProfile = true;
+      } else if (!freshStartDone) {
+        // The kept profile did not start: forgotten, and this instance starts from a fresh one.
+        std::fprintf(stderr, "[DEBUG] LibreOffice did not start from the profile kept in %s (%s); it is removed\n",
+                     profileCache_.Path().c_str(), child_.EndText().c_str());
+        profileCache_.Forget();
+        RemoveTree(scratchDir_ + "/profile/user");
+        if (mkdir((scratchDir_ + "/profile/user").c_str(), 0700) != 0) throw HelperError(SystemCallError("mkdir"));
+        profileCopied_ = false;
+        WriteFreshProfile();
       }
       Launch();  // a fresh profile's first run ends by design
       continue;
@@ -356,8 +370,9 @@ void OfficeInstance::Start(std::int64_t limitMs) {
   ListSockets();
   RegisterForEmergencyCleanup(child_.pid(), scratchDir_, sockets_);
   // slidarex shows the helper's diagnostics under -debug only.
-  std::fprintf(stderr, "[DEBUG] LibreOffice started: %s/soffice.bin, process %d, profile %s/profile\n",
-               programDir_.c_str(), int(child_.pid()), scratchDir_.c_str());
+  std::fprintf(stderr, "[DEBUG] LibreOffice started: %s/soffice.bin, process %d, profile %s/profile%s\n",
+               programDir_.c_str(), int(child_.pid()), scratchDir_.c_str(),
+               profileCopied_ ? (" (a copy of " + profileCache_.Path() + ")").c_str() : "");
   started_ = std::chrono::steady_clock::now();
   documentsLoaded = 0;
   {

@@ -13,15 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "convert/libreoffice/helper/core/profile_cache.h"
 #include "transcode/child_process_posix.h"
 #include "watchdog.h"
 
 // The folder that holds soffice.bin: the one behind `soffice` on PATH, else the usual install
 // locations. Empty when there is none.
 std::string FindOfficeProgramDir();
-
-// Removes a folder with everything in it; symbolic links are removed, not followed.
-void RemoveTree(const std::string& path);
 
 // A folder of our own inside `parent`, removed with everything in it when it goes.
 class ScratchFolder {
@@ -73,6 +71,7 @@ class OfficeInstance {
 
  private:
   void MakeScratchDir();
+  void WriteFreshProfile();
   void Launch();
   bool TryConnect();
   void ReadVersion();
@@ -84,6 +83,8 @@ class OfficeInstance {
   ChildProcess child_;
   std::string scratchDir_;
   std::string pipeName_;
+  ProfileCache profileCache_{std::string(), std::string()};
+  bool profileCopied_ = false;
   std::vector<std::string> sockets_;
   std::string build_;
   std::string version_;

@@ -1,0 +1,189 @@
+#include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "convert/libreoffice/helper/core/profile_cache.h"
+#include "util/posix_support.h"
+
+namespace {
+
+constexpr char kNamePrefix[] = "office-profile-";
+// The settings file of a profile that LibreOffice set up, with the setting that spares the self-tests.
+constexpr char kSettingsFile[] = "/registrymodifications.xcu";
+constexpr char kSetting[] = "ooSetupLastVersion";
+
+int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
+  if (type == FTW_DP) return rmdir(path);
+  return unlink(path);
+}
+
+// A folder of ours, really a folder (not a link to one).
+bool IsOwnFolder(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  ScopedFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (in.Get() < 0) return false;
+  ScopedFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (out.Get() < 0) return false;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(in.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t written = write(out.Get(), buffer + done, std::size_t(n - done));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      done += written;
+    }
+  }
+  return close(out.Release()) == 0;
+}
+
+// Copies the folders and regular files below `from` into the existing folder `to`; anything else
+// (links, sockets, pipes) is left out.
+bool CopyTree(const std::string& from, const std::string& to) {
+  DirHandle dir(opendir(from.c_str()));
+  if (!dir) return false;
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string source = from + "/" + name, target = to + "/" + name;
+    struct stat info;
+    if (lstat(source.c_str(), &info) != 0) return false;
+    if (S_ISDIR(info.st_mode)) {
+      if (mkdir(target.c_str(), 0700) != 0 || !CopyTree(source, target)) return false;
+    } else if (S_ISREG(info.st_mode)) {
+      if (!CopyFile(source, target)) return false;
+    }
+  }
+  return true;
+}
+
+void EmptyFolder(const std::string& path) {
+  DirHandle dir(opendir(path.c_str()));
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  for (const std::string& name : names) RemoveTree(path + "/" + name);
+}
+
+bool MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+bool IsWholeProfile(const std::string& userDir) {
+  ScopedFd in(open((userDir + kSettingsFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (in.Get() < 0) return false;
+  std::string text;
+  char buffer[65536];
+  for (ssize_t n; (n = read(in.Get(), buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+  return text.find(kSetting) != std::string::npos;
+}
+
+std::uint64_t Fnv1a(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+}  // namespace
+
+void RemoveTree(const std::string& path) {
+  if (!path.empty()) nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string ProfileCacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && cache[0] == '/') return std::string(cache) + "/slidarex";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.cache/slidarex";
+  return std::string();
+}
+
+std::string ProfileCacheName(const std::string& programDir, const std::string& buildId) {
+  std::string identity = programDir + "\n" + buildId + "\n";
+  struct stat info;
+  if (stat((programDir + "/../share/registry/main.xcd").c_str(), &info) == 0) {
+    identity += std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+                std::to_string(info.st_mtim.tv_nsec);
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(identity)));
+  return kNamePrefix + std::string(hex);
+}
+
+ProfileCache::ProfileCache(std::string folder, std::string name)
+    : folder_(std::move(folder)), name_(std::move(name)) {}
+
+bool ProfileCache::CopyInto(const std::string& userDir) const {
+  const std::string kept = Path();
+  if (kept.empty() || !IsOwnFolder(folder_) || !IsOwnFolder(kept)) return false;
+  if (IsWholeProfile(kept) && CopyTree(kept, userDir)) return true;
+  EmptyFolder(userDir);
+  return false;
+}
+
+void ProfileCache::Keep(const std::string& userDir) const {
+  const std::string kept = Path();
+  if (kept.empty() || !IsWholeProfile(userDir)) return;
+  if (!MakeFolders(folder_) || !IsOwnFolder(folder_)) return;
+  if (IsOwnFolder(kept)) {
+    if (IsWholeProfile(kept)) return;
+    RemoveTree(kept);  // damaged: replaced
+  }
+  // Made under a name of its own and renamed into place whole, so that a run beside this one never
+  // copies half a profile.
+  std::string pattern = folder_ + "/.new-" + name_ + "-" + std::to_string(getpid()) + "-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) return;
+  const std::string fresh = buffer.data();
+  if (!CopyTree(userDir, fresh) || rename(fresh.c_str(), kept.c_str()) != 0) {
+    RemoveTree(fresh);
+    return;
+  }
+  // Copies for other installations (an older LibreOffice) and unfinished ones of runs that are gone.
+  DirHandle dir(opendir(folder_.c_str()));
+  if (!dir) return;
+  std::vector<std::string> stale;
+  const std::string prefix = kNamePrefix, unfinished = ".new-";
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) == 0 && name != name_) {
+      stale.push_back(name);
+    } else if (name.compare(0, unfinished.size(), unfinished) == 0) {
+      const std::size_t dash = name.rfind('-');
+      const std::size_t pidStart = name.rfind('-', dash - 1) + 1;
+      const long pid = std::strtol(name.c_str() + pidStart, nullptr, 10);
+      if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH) stale.push_back(name);
+    }
+  }
+  for (const std::string& name : stale) {
+    if (IsOwnFolder(folder_ + "/" + name)) RemoveTree(folder_ + "/" + name);
+  }
+}
+
+void ProfileCache::Forget() const {
+  const std::string kept = Path();
+  if (!kept.empty() && IsOwnFolder(kept)) RemoveTree(kept);
+}
