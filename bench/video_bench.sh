@@ -2,9 +2,15 @@
 # Video benchmark: a 20-slide 16:9 deck (.pptx, every slide at the default 5 seconds) to MP4.
 #   slidarex deck.pptx deck.mp4
 # against the floor that a careful person would script by hand with the same tools and the same
-# result (1280x720, the same durations, H.264/AAC with the transcoder's own settings):
+# result (1280x720, the same durations, H.264/AAC with the transcoder's own settings, the same silent
+# stereo 44.1 kHz AAC track at 128 kb/s):
 #   soffice --convert-to pdf, pdftoppm to 1280x720 PNGs, one ffmpeg encode from a concat list.
-# The two alternate, several runs each; the script prints every time, the medians and their ratio.
+# Then the moving deck (a 1 s fade into every slide, three build steps a slide) against the same floor
+# with the fades: one ffmpeg encode of the PNGs through a chain of xfade filters.
+# slidarex and the floors alternate, several runs each; the script prints every time, the medians and
+# their ratios, and then checks the look: a frame of the MP4 against LibreOffice's own picture of the
+# slide (SSIM), a constant 30 fps in the MP4, and the WMV that slidarex writes on the way (WMV2 and
+# WMA2 in ASF, its length, its first frame at 0, a new picture at each slide's time).
 #   bench/video_bench.sh [<build folder with slidarex>] [<runs>]     (default: build/native, 5)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -119,37 +125,82 @@ run_floor() {
   [ -s "$work/floor.mp4" ] || { echo "the floor made no video" >&2; exit 1; }
 }
 
+# The moving floor: the same PNGs, each slide 5 s after a 1 s fade from the one before (none before the
+# first), one encode. Each picture is decoded once and repeated by the loop filter (looping the input
+# instead decodes the PNG again for every frame and takes a quarter longer).
+run_moving_floor() {
+  local f=$work/moving-floor graph= last=0 i offset length
+  local inputs=()
+  rm -rf "$f" && mkdir -p "$f/png"
+  soffice -env:UserInstallation="file://$f/profile" --headless --norestore --convert-to pdf \
+    --outdir "$f" "$work/moving.pptx" >/dev/null 2>&1
+  pdftoppm -png -scale-to-x 1280 -scale-to-y 720 "$f/moving.pdf" "$f/png/slide"
+  local pngs=("$f"/png/slide-*.png)
+  for ((i = 0; i < slides; i++)); do
+    # On screen: its fade in (1 s, not for the first), its 5 s, its fade out (1 s, not for the last).
+    length=$((seconds + (i > 0) + (i < slides - 1)))
+    inputs+=(-i "${pngs[i]}")
+    graph+="[$i]format=yuv420p,loop=loop=$((length * 30 - 1)):size=1,settb=1/30,setpts=N[p$i];"
+  done
+  for ((i = 1; i < slides; i++)); do
+    offset=$((seconds + (i - 1) * (seconds + 1)))
+    graph+="[$( ((i == 1)) && echo p0 || echo "x$last")][p$i]xfade=transition=fade:duration=1:offset=$offset[x$i];"
+    last=$i
+  done
+  graph+="[x$last]format=yuv420p[v]"
+  ffmpeg -nostdin -loglevel error -y "${inputs[@]}" -f lavfi -i anullsrc=channel_layout=stereo:sample_rate=44100 \
+    -filter_complex "$graph" -map "[v]" -map "$slides:a" -t $((slides * seconds + slides - 1)) \
+    -c:v libx264 -preset veryfast -crf 23 -c:a aac -b:a 128k -movflags +faststart "$work/moving-floor.mp4"
+  [ -s "$work/moving-floor.mp4" ] || { echo "the moving floor made no video" >&2; exit 1; }
+}
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "deck: $slides slides, 16:9, $seconds s each ($((slides * seconds)) s of video); $runs runs each, alternating"
-: >"$work/slidarex.times"
-: >"$work/floor.times"
-for run in $(seq "$runs"); do
-  t0=$(now); run_slidarex; t1=$(now); run_floor; t2=$(now)
-  a=$(awk -v x="$t0" -v y="$t1" 'BEGIN { print y - x }'); b=$(awk -v x="$t1" -v y="$t2" 'BEGIN { print y - x }')
-  echo "$a" >>"$work/slidarex.times"
-  echo "$b" >>"$work/floor.times"
-  printf 'run %d: slidarex %.2f s, by hand %.2f s\n' "$run" "$a" "$b"
-done
-ms=$(median <"$work/slidarex.times")
-mf=$(median <"$work/floor.times")
-printf 'median: slidarex %.2f s, by hand %.2f s, ratio %.2f (target: under 1.5)\n' "$ms" "$mf" \
-  "$(awk -v x="$ms" -v y="$mf" 'BEGIN { print x / y }')"
-ffprobe -v error -show_entries format=duration:stream=codec_name,width,height -of csv=p=0 "$work/slidarex.mp4" |
-  tr '\n' ' ' | sed 's/^/slidarex output: /'
-echo
+seconds_between() { awk -v x="$1" -v y="$2" 'BEGIN { print y - x }'; }
+timed() {  # <times file> <command...>
+  local t0 t1
+  t0=$(now); "${@:2}"; t1=$(now)
+  seconds_between "$t0" "$t1" >>"$work/$1.times"
+}
+ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%.2f", x / y }'; }
+length_of() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
 
-# The moving deck, on its own: 20 fades of 1 s and 60 build steps, 5 s a slide after its fade.
-echo "moving deck: the same slides, a 1 s fade into each and three build steps a slide; $runs runs"
-: >"$work/moving.times"
+echo "still deck: $slides slides, 16:9, $seconds s each ($((slides * seconds)) s of video)"
+echo "moving deck: the same slides, a 1 s fade into each and three build steps a slide ($((slides * seconds + slides - 1)) s)"
+echo "$runs runs each, alternating; $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg) at the start"
+for name in slidarex floor moving moving-floor; do : >"$work/$name.times"; done
 for run in $(seq "$runs"); do
-  t0=$(now); run_slidarex "$work/moving.pptx" "$work/moving.mp4"; t1=$(now)
-  awk -v x="$t0" -v y="$t1" 'BEGIN { print y - x }' >>"$work/moving.times"
-  printf 'run %d: slidarex %.2f s\n' "$run" "$(tail -1 "$work/moving.times")"
+  timed slidarex run_slidarex
+  timed floor run_floor
+  timed moving run_slidarex "$work/moving.pptx" "$work/moving.mp4"
+  timed moving-floor run_moving_floor
+  printf 'run %d: still: slidarex %.2f s, by hand %.2f s; moving: slidarex %.2f s, by hand %.2f s\n' "$run" \
+    "$(tail -1 "$work/slidarex.times")" "$(tail -1 "$work/floor.times")" \
+    "$(tail -1 "$work/moving.times")" "$(tail -1 "$work/moving-floor.times")"
 done
-mm=$(median <"$work/moving.times")
-printf 'median: slidarex %.2f s for the moving deck, %.2f times the still deck by hand\n' "$mm" \
-  "$(awk -v x="$mm" -v y="$mf" 'BEGIN { print x / y }')"
-ffprobe -v error -show_entries format=duration:stream=codec_name,width,height -of csv=p=0 "$work/moving.mp4" |
-  tr '\n' ' ' | sed 's/^/slidarex output: /'
-echo
+ms=$(median <"$work/slidarex.times"); mf=$(median <"$work/floor.times")
+mm=$(median <"$work/moving.times"); mmf=$(median <"$work/moving-floor.times")
+printf 'median, still deck:  slidarex %.2f s, by hand %.2f s, ratio %s (target: at most 0.9)\n' "$ms" "$mf" "$(ratio "$ms" "$mf")"
+printf 'median, moving deck: slidarex %.2f s, by hand %.2f s, ratio %s (target: at most 1.2)\n' "$mm" "$mmf" "$(ratio "$mm" "$mmf")"
+printf 'lengths: still %.2f s (by hand %.2f s), moving %.2f s (by hand %.2f s); sizes: still %d kB (by hand %d kB)\n' \
+  "$(length_of "$work/slidarex.mp4")" "$(length_of "$work/floor.mp4")" "$(length_of "$work/moving.mp4")" \
+  "$(length_of "$work/moving-floor.mp4")" $(($(stat -c %s "$work/slidarex.mp4") / 1024)) $(($(stat -c %s "$work/floor.mp4") / 1024))
+
+# The look. LibreOffice's own picture of slide 1, at the video's size, against the MP4 in the middle of
+# slide 1; and the one of the floor, for comparison.
+soffice -env:UserInstallation="file://$work/make-profile" --headless --norestore --convert-to png \
+  --outdir "$work/look" "$deck" >/dev/null 2>&1
+ssim_against_slide() {  # <video> <time>
+  ffmpeg -nostdin -v info -ss "$2" -i "$1" -i "$work/look/deck.png" -frames:v 1 -lavfi \
+    "[1:v]scale=1280:720:flags=bicubic,format=yuv420p[s];[0:v]format=yuv420p[f];[f][s]ssim" -f null - 2>&1 |
+    sed -n 's/.*SSIM .* All:\([0-9.]*\).*/\1/p'
+}
+printf 'SSIM of slide 1 against its picture: slidarex %s, by hand %s (target: at least 0.98)\n' \
+  "$(ssim_against_slide "$work/slidarex.mp4" 2.5)" "$(ssim_against_slide "$work/floor.mp4" 2.5)"
+rate=$(ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate,avg_frame_rate -of csv=p=0 "$work/slidarex.mp4")
+printf 'MP4 frame rate (nominal,average): %s (target: 30/1,30/1)\n' "$rate"
+"$bin/slidarex" "$deck" "$work/slidarex.wmv" >/dev/null 2>&1 || true
+printf 'WMV: %s, length %.2f s, frames at %s\n' \
+  "$(ffprobe -v error -show_entries format=format_name:stream=codec_name -of csv=p=0 "$work/slidarex.wmv" | tr '\n' ' ')" \
+  "$(length_of "$work/slidarex.wmv")" \
+  "$(ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 "$work/slidarex.wmv" | head -6 | tr '\n' ' ')..."

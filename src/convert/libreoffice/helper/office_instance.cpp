@@ -221,7 +221,16 @@ void EmergencyCleanup() {
   RemovePublishInProgress();
   EmergencyState& state = Emergency();
   std::lock_guard<std::mutex> lock(state.mutex);
-  if (state.group > 1) kill(-state.group, SIGKILL);
+  if (state.group > 1) {
+    kill(-state.group, SIGKILL);
+    // A killed process may still finish the call it was in (creating a file in the scratch folder,
+    // say): the folder goes once the whole group is gone, or after two seconds at most.
+    for (int waited = 0; waited < 200; ++waited) {
+      waitpid(state.group, nullptr, WNOHANG);
+      if (kill(-state.group, 0) != 0 && errno == ESRCH) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   for (const std::string& socket : state.sockets) unlink(socket.c_str());
   RemoveTree(state.scratchDir);
 }

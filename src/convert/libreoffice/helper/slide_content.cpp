@@ -60,6 +60,22 @@ office::PictureSize WebPictureSize(const uno::Reference<lang::XComponent>& docum
                                      OptionalProperty<sal_Int32>(first, "Height", 0));
 }
 
+bool RenderPagePicture(const uno::Reference<uno::XComponentContext>& context,
+                       const uno::Reference<lang::XComponent>& page, const std::string& path, int width,
+                       int height, PictureUse use) {
+  const bool frame = use == PictureUse::kVideoFrame;
+  uno::Reference<drawing::XGraphicExportFilter> filter = drawing::GraphicExportFilter::create(context);
+  filter->setSourceDocument(page);
+  beans::PropertyValue settings[] = {Property("PixelWidth", uno::Any(sal_Int32(width))),
+                                     Property("PixelHeight", uno::Any(sal_Int32(height))),
+                                     Property("Compression", uno::Any(sal_Int32(frame ? 1 : 6))),
+                                     Property("Translucent", uno::Any(!frame))};
+  beans::PropertyValue properties[] = {
+      Property("URL", uno::Any(FileUrl(path))), Property("MediaType", uno::Any(rtl::OUString("image/png"))),
+      Property("FilterData", uno::Any(uno::Sequence<beans::PropertyValue>(settings, 4)))};
+  return filter->filter(uno::Sequence<beans::PropertyValue>(properties, 3));
+}
+
 std::vector<std::string> RenderSlidePictures(const uno::Reference<uno::XComponentContext>& context,
                                              const uno::Reference<lang::XComponent>& document,
                                              const std::string& folder, office::PictureSize size) {
@@ -68,15 +84,8 @@ std::vector<std::string> RenderSlidePictures(const uno::Reference<uno::XComponen
   for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
     names.push_back("slide" + std::to_string(i + 1) + ".png");
     uno::Reference<lang::XComponent> page(pages->getByIndex(i), uno::UNO_QUERY_THROW);
-    uno::Reference<drawing::XGraphicExportFilter> filter = drawing::GraphicExportFilter::create(context);
-    filter->setSourceDocument(page);
-    beans::PropertyValue sizes[] = {Property("PixelWidth", uno::Any(sal_Int32(size.width))),
-                                    Property("PixelHeight", uno::Any(sal_Int32(size.height)))};
-    beans::PropertyValue properties[] = {
-        Property("URL", uno::Any(FileUrl(folder + "/" + names.back()))),
-        Property("MediaType", uno::Any(rtl::OUString("image/png"))),
-        Property("FilterData", uno::Any(uno::Sequence<beans::PropertyValue>(sizes, 2)))};
-    if (!filter->filter(uno::Sequence<beans::PropertyValue>(properties, 3))) {
+    if (!RenderPagePicture(context, page, folder + "/" + names.back(), size.width, size.height,
+                           PictureUse::kKept)) {
       throw SaveError("LibreOffice could not render slide " + std::to_string(i + 1) + " as a picture");
     }
   }

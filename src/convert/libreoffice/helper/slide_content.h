@@ -19,6 +19,15 @@ std::string DeckTitle(const css::uno::Reference<css::lang::XComponent>& document
 // The first slide's picture size for a web page (1280 wide in its proportions).
 office::PictureSize WebPictureSize(const css::uno::Reference<css::lang::XComponent>& document);
 
+// What a picture is for: a web page keeps it as LibreOffice writes it; a video frame is read once and
+// deleted, so it is written fast (least compression) and opaque (a video has no transparency).
+enum class PictureUse { kKept, kVideoFrame };
+
+// Renders one page (a slide) as a PNG of `width` x `height` at `path`; false when LibreOffice cannot.
+bool RenderPagePicture(const css::uno::Reference<css::uno::XComponentContext>& context,
+                       const css::uno::Reference<css::lang::XComponent>& page, const std::string& path,
+                       int width, int height, PictureUse use);
+
 // Renders every slide as a PNG of `size` into `folder` ("slide1.png", ...); gives the file names in
 // slide order. Throws HelperError when LibreOffice cannot render one.
 std::vector<std::string> RenderSlidePictures(const css::uno::Reference<css::uno::XComponentContext>& context,

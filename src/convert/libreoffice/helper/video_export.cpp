@@ -8,13 +8,11 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
-#include <com/sun/star/document/XExporter.hpp>
-#include <com/sun/star/document/XFilter.hpp>
-#include <com/sun/star/drawing/GraphicExportFilter.hpp>
 #include <com/sun/star/drawing/XDrawPages.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/io/XInputStream.hpp>
 #include <com/sun/star/packages/zip/ZipFileAccess.hpp>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -24,6 +22,7 @@
 #include "convert/libreoffice/helper/core/video_encoder.h"
 #include "helper_error.h"
 #include "office_instance.h"
+#include "slide_content.h"
 #include "slide_motion.h"
 #include "uno_text.h"
 
@@ -83,20 +82,6 @@ SlideTiming OfficeTiming(const uno::Reference<beans::XPropertySet>& page) {
     timing.advanceSeconds = precise >= 0 ? precise : OptionalProperty<sal_Int32>(page, "Duration", 0);
   }
   return timing;
-}
-
-void RenderPage(const uno::Reference<uno::XComponentContext>& context,
-                const uno::Reference<lang::XComponent>& page, const std::string& path, VideoFrameSize size) {
-  uno::Reference<drawing::XGraphicExportFilter> filter = drawing::GraphicExportFilter::create(context);
-  filter->setSourceDocument(page);
-  beans::PropertyValue sizes[] = {Property("PixelWidth", uno::Any(sal_Int32(size.width))),
-                                  Property("PixelHeight", uno::Any(sal_Int32(size.height)))};
-  beans::PropertyValue properties[] = {
-      Property("URL", uno::Any(FileUrl(path))), Property("MediaType", uno::Any(rtl::OUString("image/png"))),
-      Property("FilterData", uno::Any(uno::Sequence<beans::PropertyValue>(sizes, 2)))};
-  if (!filter->filter(uno::Sequence<beans::PropertyValue>(properties, 3))) {
-    throw HelperError("LibreOffice could not render a slide as a picture");
-  }
 }
 
 class SlideVideoExport : public VideoExport {
@@ -170,7 +155,10 @@ std::vector<std::string> RenderPictures(const uno::Reference<uno::XComponentCont
     const std::size_t slide = static_cast<std::size_t>(picture.slide);
     BuildState state(motions[slide].targets, picture.shown);
     uno::Reference<lang::XComponent> page(pages[slide], uno::UNO_QUERY_THROW);
-    RenderPage(context, page, folder.Join(names.back()), size);
+    if (!RenderPagePicture(context, page, folder.Join(names.back()), size.width, size.height,
+                           PictureUse::kVideoFrame)) {
+      throw HelperError("LibreOffice could not render a slide as a picture");
+    }
   }
   return names;
 }
@@ -337,7 +325,10 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
 
   const VideoFrameSize size = VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
                                                 OptionalProperty<sal_Int32>(pages[0], "Height", 0));
+  const auto renderStart = std::chrono::steady_clock::now();
   const std::vector<std::string> names = RenderPictures(job.context, pages, motions, timeline, *folder, size);
+  std::fprintf(stderr, "[DEBUG] %zu pictures rendered in %.2f s\n", names.size(),
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count());
   const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, kVideoFramesPerSecond);
   const std::string listPath = folder->Join("pictures.txt");
   const std::string filterPath = folder->Join("graph.txt");
