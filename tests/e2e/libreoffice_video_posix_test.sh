@@ -116,6 +116,15 @@ expect_video "$S/out-mp4/square.mp4" 960 720 "$SQUARE_SECONDS" h264 aac
 expect_eq "30/1" "$(ffprobe -v error -select_streams v -show_entries stream=avg_frame_rate -of csv=p=0 \
   "$S/out-mp4/wide.mp4")" "frame rate of the MP4"
 
+# The look: the middle of slide 1 in each video against LibreOffice's own picture of that slide.
+save_as "$S/decks/wide.pptx" png "$S/make"
+for video in "$S/out-wmv/wide.wmv" "$S/out-mp4/wide.mp4"; do
+  ssim=$(ffmpeg -nostdin -v info -ss 2.5 -i "$video" -i "$S/make/wide.png" -frames:v 1 -lavfi \
+    "[1:v]scale=1280:720:flags=bicubic,format=yuv420p[s];[0:v]format=yuv420p[f];[f][s]ssim" -f null - 2>&1 |
+    sed -n 's/.*SSIM .* All:\([0-9.]*\).*/\1/p')
+  awk -v v="${ssim:-0}" 'BEGIN { exit !(v >= 0.98) }' || fail "slide 1 of $video against its picture: SSIM ${ssim:-none}, expected at least 0.98"
+done
+
 # -skip: existing videos are left alone, a missing one is made.
 before=$(stat -c %Y.%s "$S/out-mp4/wide.mp4")
 rm "$S/out-mp4/square.mp4"
