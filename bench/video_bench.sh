@@ -63,12 +63,13 @@ EOF
       else
         echo "<draw:page draw:name=\"s$i\" draw:master-page-name=\"Default\">"
       fi
-      echo "<draw:frame svg:x=\"2cm\" svg:y=\"1cm\" svg:width=\"24cm\" svg:height=\"2.5cm\"><draw:text-box>"
-      echo "<text:p text:style-name=\"big\" xml:id=\"t$i\">Slide $i of $slides</text:p></draw:text-box></draw:frame>"
-      echo "<draw:frame svg:x=\"2cm\" svg:y=\"5cm\" svg:width=\"11cm\" svg:height=\"6cm\"><draw:text-box>"
-      echo "<text:p xml:id=\"a$i\">Point one of slide $i.</text:p>"
-      echo "<text:p xml:id=\"b$i\">Point two, a little longer than the first.</text:p>"
-      echo "</draw:text-box></draw:frame>"
+      # The title and the two points are shapes of their own: builds of whole shapes are rendered.
+      echo "<draw:frame draw:id=\"t$i\" xml:id=\"t$i\" svg:x=\"2cm\" svg:y=\"1cm\" svg:width=\"24cm\" svg:height=\"2.5cm\">"
+      echo "<draw:text-box><text:p text:style-name=\"big\">Slide $i of $slides</text:p></draw:text-box></draw:frame>"
+      echo "<draw:frame draw:id=\"a$i\" xml:id=\"a$i\" svg:x=\"2cm\" svg:y=\"5cm\" svg:width=\"11cm\" svg:height=\"2cm\">"
+      echo "<draw:text-box><text:p>Point one of slide $i.</text:p></draw:text-box></draw:frame>"
+      echo "<draw:frame draw:id=\"b$i\" xml:id=\"b$i\" svg:x=\"2cm\" svg:y=\"7.5cm\" svg:width=\"11cm\" svg:height=\"2cm\">"
+      echo "<draw:text-box><text:p>Point two, a little longer than the first.</text:p></draw:text-box></draw:frame>"
       if [ $((i % 5)) -eq 0 ]; then
         echo "<draw:frame svg:x=\"14cm\" svg:y=\"5cm\" svg:width=\"12cm\" svg:height=\"6.75cm\"><draw:image>"
         echo "<office:binary-data>$picture</office:binary-data></draw:image></draw:frame>"

@@ -56,9 +56,16 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
       const std::string hold =
           timeBase + ",loop=loop=" + std::to_string(item.frames - 1) + ":size=1,setpts=N*2";
       const std::string a = "[j" + std::to_string(i) + "a]", b = "[j" + std::to_string(i) + "b]";
-      chains += from + hold + a + ";\n" + to + hold + b + ";\n" + a + b +
-                "xfade=transition=" + item.transition +
-                ":duration=" + FrameSeconds(item.frames, framesPerSecond) + ":offset=0" + out + ";\n";
+      const std::string seconds = FrameSeconds(item.frames, framesPerSecond);
+      if (item.transition == "fade") {
+        // The plain cross-fade, the commonest join, as the incoming picture laid over the outgoing one
+        // with a rising opacity: the same blend as xfade's fade at a quarter of its cost.
+        chains += from + hold + a + ";\n" + to + hold + ",format=yuva420p,fade=t=in:st=0:d=" + seconds +
+                  ":alpha=1" + b + ";\n" + a + b + "overlay=format=yuv420:eof_action=pass" + out + ";\n";
+      } else {
+        chains += from + hold + a + ";\n" + to + hold + b + ";\n" + a + b + "xfade=transition=" +
+                  item.transition + ":duration=" + seconds + ":offset=0" + out + ";\n";
+      }
     } else if (i + 1 < timeline.items.size()) {
       chains += use(item.picture) + timeBase + ",loop=loop=1:size=1,setpts=N*" + n + out + ";\n";
     } else {
