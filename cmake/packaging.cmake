@@ -60,6 +60,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs run: LibreOffice Impress for the slides, ffmpeg (with ffprobe) for every video,
 # Ghostscript for XPS.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-impress, ffmpeg, ghostscript")
+# LibreOffice reads the sounds and movies of a deck through GStreamer; without these plugins it waits
+# 10 s or more for each one when it loads or exports such a deck.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel")
 # The summary comes first by itself; this is the extended description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

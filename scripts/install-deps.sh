@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(
   cmake g++ make googletest                       # native build and tests
-  wine wine64 g++-mingw-w64-x86-64 mingw-w64-tools # Windows build, its tests under Wine
   libreoffice-impress libreoffice-dev libreoffice-dev-common  # the presentation application on Linux
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav  # LibreOffice reads decks' sounds and
+                                                  # movies (without them, 10 s or more for each one)
   ffmpeg poppler-utils                            # the transcoder's engine; PDF checks in tests
   ghostscript                                     # XPS on Linux (from LibreOffice's PDF)
   chromium libgxps-utils libxml2-utils            # tests look at web pages, XPS and XML as a user would
@@ -15,9 +16,8 @@ packages=(
   dpkg-dev lintian man-db                         # the Debian package, its checker, the manual page
   parallel                                        # runs side by side (README recipe, bench/)
 )
-if [ "${SLIDAREX_NO_WINDOWS:-}" = 1 ]; then
-  packages=(cmake g++ make googletest libreoffice-impress libreoffice-dev libreoffice-dev-common ffmpeg poppler-utils
-            ghostscript chromium libgxps-utils libxml2-utils zip unzip strace dpkg-dev lintian man-db parallel)
+if [ "${SLIDAREX_NO_WINDOWS:-}" != 1 ]; then
+  packages+=(wine wine64 g++-mingw-w64-x86-64 mingw-w64-tools)  # Windows build, its tests under Wine
 fi
 
 missing=()

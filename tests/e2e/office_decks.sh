@@ -38,7 +38,9 @@ soffice_convert() {
   local format=$1 outdir=$2; shift 2
   local profile
   profile=$(mktemp -d "${TMPDIR:-/tmp}/slidarex-decks.XXXXXX")
-  soffice "-env:UserInstallation=file://$profile" --headless --norestore --convert-to "$format" \
+  # Its home and temporary folder too: a deck with media has LibreOffice's sound output make folders there.
+  HOME=$profile TMPDIR=$profile XDG_CONFIG_HOME=$profile XDG_RUNTIME_DIR= \
+    soffice "-env:UserInstallation=file://$profile" --headless --norestore --convert-to "$format" \
     --outdir "$outdir" "$@" >/dev/null 2>&1
   local rc=$?
   rm -rf "$profile"
