@@ -4,7 +4,8 @@
 # slide 3, whose own time is 1 s, all embedded in the deck (.odp, and .pptx written from it). In the
 # WMV, the MP4 and the MP3 the tone sounds from slide 2's start for 2 s and nowhere else, and slide 3
 # lasts as long as its narration; in the videos the movie moves inside its rectangle and nowhere else.
-# A deck whose sounds are a missing linked file and a web address converts, silent, saying why.
+# A deck whose sounds are a missing linked file and a web address converts, silent, saying why. A
+# transition sound plays with its transition, from an .odp and from a .pptx.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/office_decks.sh"
 
@@ -20,6 +21,10 @@ write_sound_fodp "$S/media/missing.fodp" gone.wav "http://127.0.0.1:9/narration.
 soffice_convert odp "$S/decks" "$S/media/sound.fodp" || fail "LibreOffice did not write sound.odp"
 embed_media "$S/decks/sound.odp" || fail "cannot embed the media in sound.odp"
 soffice_convert pptx "$S/decks" "$S/decks/sound.odp" "$S/media/missing.fodp" || fail "LibreOffice did not write the .pptx decks"
+write_transition_sound_fodp "$S/media/transition.fodp" tone.wav
+soffice_convert odp "$S/decks" "$S/media/transition.fodp" || fail "LibreOffice did not write transition.odp"
+embed_media "$S/decks/transition.odp" || fail "cannot embed the sound in transition.odp"
+soffice_convert pptx "$S/decks" "$S/decks/transition.odp" || fail "LibreOffice did not write transition.pptx"
 # The decks hold their own copies: nothing beside them to fall back on.
 rm "$S/media/tone.wav" "$S/media/narration.wav" "$S/media/movie.mp4"
 
@@ -113,6 +118,19 @@ pairs=$(silences "$S/out/missing.wmv")
 [[ $pairs =~ ^0\.0[0-9]-(6\.[0-9]*)?\ ?$ ]] || fail "the deck without playable sound has sound: silent stretches $pairs"
 near "$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$S/out/missing.wmv")" 6 0.15 ||
   fail "the deck without playable sound is not 6 s long"
+
+# A transition sound starts with its transition: slide 1 for 2 s, then the 1 s fade, with the 2 s tone
+# from its start. A .pptx keeps it where LibreOffice's import put it, in the loaded deck's own storage.
+for deck in transition.odp transition.pptx; do
+  run_slidarex -debug "$S/decks/$deck" "$S/out/$deck.wmv"
+  expect_eq 1 "$RC" "exit code for $deck"
+  expect_contains "$OUT" '[DEBUG] Slide 2: sound "' "the transition sound of $deck is found"
+  expect_contains "$OUT" "with the transition." "the sound of $deck plays with the transition"
+  pairs=$(silences "$S/out/$deck.wmv")
+  read -r s1 e1 s2 e2 rest <<<"$(tr -- '- ' '  ' <<<"$pairs")"
+  { near "${e1:-99}" 2 0.1 && near "${s2:-99}" 4 0.1 && [ -z "$rest" ]; } ||
+    fail "$deck: silent stretches $pairs, expected 0-2.00 (slide 1) and 4.00 to the end (after the tone)"
+done
 
 expect_eq "" "$(ls -A "$TMP")" "temporary files left"
 finish

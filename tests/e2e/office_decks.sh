@@ -131,6 +131,26 @@ MID
   } >"$file"
 }
 
+# write_transition_sound_fodp <file> <sound>: two 16:9 slides, the first for 2 s, the second coming in with
+# a 1 s fade that plays <sound> (linked by that href) and staying for 3 s.
+write_transition_sound_fodp() {
+  cat >"$1" <<DECK
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:smil="urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:automatic-styles>
+  <style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout>
+  <style:style style:name="t1" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT2S"/></style:style>
+  <style:style style:name="t2" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT3S" smil:type="fade" smil:subtype="crossfade" presentation:transition-speed="fast"><presentation:sound xlink:href="$2" xlink:type="simple" xlink:show="new" xlink:actuate="onRequest"/></style:drawing-page-properties></style:style>
+ </office:automatic-styles>
+ <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+ <office:body><office:presentation>
+  <draw:page draw:name="p1" draw:style-name="t1" draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="10cm" svg:width="24cm" svg:height="3cm"><draw:text-box><text:p>Slide 1</text:p></draw:text-box></draw:frame></draw:page>
+  <draw:page draw:name="p2" draw:style-name="t2" draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="10cm" svg:width="24cm" svg:height="3cm"><draw:text-box><text:p>Slide 2</text:p></draw:text-box></draw:frame></draw:page>
+ </office:presentation></office:body>
+</office:document>
+DECK
+}
+
 # embed_media <odp>: moves the linked .wav and .mp4 files of a deck that LibreOffice wrote into the package
 # itself (its Media folder), as a deck with embedded sound is stored.
 embed_media() {

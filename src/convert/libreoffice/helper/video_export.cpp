@@ -8,7 +8,11 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/document/XStorageBasedDocument.hpp>
 #include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/embed/ElementModes.hpp>
+#include <com/sun/star/embed/XStorage.hpp>
+#include <com/sun/star/io/XStream.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/io/XInputStream.hpp>
 #include <com/sun/star/packages/zip/ZipFileAccess.hpp>
@@ -214,10 +218,35 @@ class MediaFiles {
     return rtl::OUStringToOString(path, osl_getThreadTextEncoding()).getStr();
   }
 
+  // A part of the loaded document's own storage: what LibreOffice imported from a .pptx or .ppt lives
+  // there (under its own names), not in the file as stored.
+  bool FromDocumentStorage(const std::string& part, std::string* content) {
+    try {
+      uno::Reference<document::XStorageBasedDocument> based(job_.document, uno::UNO_QUERY);
+      uno::Reference<embed::XStorage> storage = based.is() ? based->getDocumentStorage() : nullptr;
+      std::size_t start = 0;
+      for (std::size_t slash = part.find('/'); storage.is() && slash != std::string::npos;
+           start = slash + 1, slash = part.find('/', start)) {
+        const rtl::OUString name = rtl::OUString::fromUtf8(part.substr(start, slash - start).c_str());
+        storage = storage->hasByName(name) && storage->isStorageElement(name)
+                      ? storage->openStorageElement(name, embed::ElementModes::READ)
+                      : nullptr;
+      }
+      const rtl::OUString name = rtl::OUString::fromUtf8(part.substr(start).c_str());
+      if (!storage.is() || !storage->hasByName(name) || !storage->isStreamElement(name)) return false;
+      uno::Reference<io::XStream> stream = storage->openStreamElement(name, embed::ElementModes::READ);
+      *content = stream.is() ? ReadStream(stream->getInputStream()) : std::string();
+      return !content->empty();
+    } catch (const uno::Exception&) {
+      return false;
+    }
+  }
+
   std::string FromPackage(const std::string& part, std::string* why) {
     std::string content;
     try {
-      if (!IsPackage(job_.deckPath) || !PackageReader(job_.context, job_.deckPath)(part, &content))
+      if (!FromDocumentStorage(part, &content) &&
+          (!IsPackage(job_.deckPath) || !PackageReader(job_.context, job_.deckPath)(part, &content)))
         content.clear();
     } catch (const uno::Exception&) {
       content.clear();
