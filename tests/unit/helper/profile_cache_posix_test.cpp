@@ -1,11 +1,10 @@
-#include "convert/libreoffice/helper/core/profile_cache.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "convert/libreoffice/helper/core/profile_cache.h"
 #include "unit/test_support.h"
 
 TEST(ProfileCacheTest, TheCacheFolderFollowsTheUsersSettings) {
@@ -22,7 +21,8 @@ TEST(ProfileCacheTest, TheCacheFolderFollowsTheUsersSettings) {
   };
   for (const Case& c : cases) {
     ScopedEnv cache("XDG_CACHE_HOME", c.xdgCache), home("HOME", c.home);
-    EXPECT_EQ(c.folder, ProfileCacheFolder()) << (c.xdgCache ? c.xdgCache : "-") << " " << (c.home ? c.home : "-");
+    EXPECT_EQ(c.folder, ProfileCacheFolder())
+        << (c.xdgCache ? c.xdgCache : "-") << " " << (c.home ? c.home : "-");
   }
 }
 

@@ -51,18 +51,23 @@ TEST(EncoderArgumentsTest, WritesWmvInAsfWithSilenceFromTheScripts) {
 TEST(EncoderScriptsTest, ListsEachUseOfAPictureInOrder) {
   VideoTimeline timeline;
   timeline.pictures.resize(2);
-  timeline.items = {{false, 0, 0, "", 30}, {true, 0, 1, "fade", 15}, {false, 0, 1, "", 30},
-                    {true, 1, 0, "wipeleft", 15}, {false, 0, 0, "", 30}};
+  timeline.items = {{false, 0, 0, "", 30},
+                    {true, 0, 1, "fade", 15},
+                    {false, 0, 1, "", 30},
+                    {true, 1, 0, "wipeleft", 15},
+                    {false, 0, 0, "", 30}};
   const EncoderScripts scripts = EncoderScriptsFor(timeline, {"a.png", "it's.png"}, {64, 36}, 30);
-  EXPECT_EQ("ffconcat version 1.0\nfile 'a.png'\nfile 'a.png'\nfile 'it'\\''s.png'\nfile 'it'\\''s.png'\n"
-            "file 'it'\\''s.png'\nfile 'a.png'\nfile 'a.png'\n",
-            scripts.list);
+  EXPECT_EQ(
+      "ffconcat version 1.0\nfile 'a.png'\nfile 'a.png'\nfile 'it'\\''s.png'\nfile 'it'\\''s.png'\n"
+      "file 'it'\\''s.png'\nfile 'a.png'\nfile 'a.png'\n",
+      scripts.list);
   EXPECT_NE(std::string::npos, scripts.filter.find("segment=frames=1|2|3|4|5|6[u0][u1][u2][u3][u4][u5][u6]"));
   // A plain fade lays the incoming picture over the outgoing one; other joins are xfade's.
   EXPECT_NE(std::string::npos,
             scripts.filter.find("[u2]settb=1/60,loop=loop=14:size=1,setpts=N*2,format=yuva420p,"
                                 "fade=t=in:st=0:d=0.500000:alpha=1[j1b];\n[j1a][j1b]overlay=format=yuv420"));
-  EXPECT_NE(std::string::npos, scripts.filter.find("[j3a][j3b]xfade=transition=wipeleft:duration=0.500000:offset=0[s3]"));
+  EXPECT_NE(std::string::npos,
+            scripts.filter.find("[j3a][j3b]xfade=transition=wipeleft:duration=0.500000:offset=0[s3]"));
   EXPECT_NE(std::string::npos, scripts.filter.find("[s0][s1][s2][s3][s4]concat=n=5:v=1:a=0[v]"));
 }
 

@@ -253,8 +253,8 @@ void OfficeInstance::MakeScratchDir() {
   for (const char* sub : {"/profile", "/profile/user", "/tmp", "/home", "/cache"}) {
     if (mkdir((scratchDir_ + sub).c_str(), 0700) != 0) throw HelperError(SystemCallError("mkdir"));
   }
-  profileCache_ = ProfileCache(ProfileCacheFolder(),
-                               ProfileCacheName(programDir_, IniValue(programDir_ + "/versionrc", "buildid")));
+  profileCache_ = ProfileCache(
+      ProfileCacheFolder(), ProfileCacheName(programDir_, IniValue(programDir_ + "/versionrc", "buildid")));
   profileCopied_ = profileCache_.CopyInto(scratchDir_ + "/profile/user");
   if (!profileCopied_) WriteFreshProfile();
   std::random_device random;
@@ -357,11 +357,13 @@ void OfficeInstance::Start(std::int64_t limitMs) {
         keptProfile = true;
       } else if (!freshStartDone) {
         // The kept profile did not start: forgotten, and this instance starts from a fresh one.
-        std::fprintf(stderr, "[DEBUG] LibreOffice did not start from the profile kept in %s (%s); it is removed\n",
+        std::fprintf(stderr,
+                     "[DEBUG] LibreOffice did not start from the profile kept in %s (%s); it is removed\n",
                      profileCache_.Path().c_str(), child_.EndText().c_str());
         profileCache_.Forget();
         RemoveTree(scratchDir_ + "/profile/user");
-        if (mkdir((scratchDir_ + "/profile/user").c_str(), 0700) != 0) throw HelperError(SystemCallError("mkdir"));
+        if (mkdir((scratchDir_ + "/profile/user").c_str(), 0700) != 0)
+          throw HelperError(SystemCallError("mkdir"));
         profileCopied_ = false;
         WriteFreshProfile();
       }

@@ -36,5 +36,5 @@ std::vector<std::string> RenderSlidePictures(const css::uno::Reference<css::uno:
 
 // Every entry of the zip package at `path`, read with LibreOffice's own zip reader, in name order.
 // Throws css::uno::Exception when it is no package.
-std::vector<office::PackageEntry> ReadPackageEntries(const css::uno::Reference<css::uno::XComponentContext>& context,
-                                                     const std::string& path);
+std::vector<office::PackageEntry> ReadPackageEntries(
+    const css::uno::Reference<css::uno::XComponentContext>& context, const std::string& path);

@@ -63,8 +63,8 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
         chains += from + hold + a + ";\n" + to + hold + ",format=yuva420p,fade=t=in:st=0:d=" + seconds +
                   ":alpha=1" + b + ";\n" + a + b + "overlay=format=yuv420:eof_action=pass" + out + ";\n";
       } else {
-        chains += from + hold + a + ";\n" + to + hold + b + ";\n" + a + b + "xfade=transition=" +
-                  item.transition + ":duration=" + seconds + ":offset=0" + out + ";\n";
+        chains += from + hold + a + ";\n" + to + hold + b + ";\n" + a + b +
+                  "xfade=transition=" + item.transition + ":duration=" + seconds + ":offset=0" + out + ";\n";
       }
     } else if (i + 1 < timeline.items.size()) {
       chains += use(item.picture) + timeBase + ",loop=loop=1:size=1,setpts=N*" + n + out + ";\n";
