@@ -351,8 +351,13 @@ void OfficeInstance::Start(std::int64_t limitMs) {
         throw HelperError("LibreOffice (" + programDir_ + "/soffice.bin) ended at start with " +
                           child_.EndText());
       }
-      if (freshStartDone && !profileCopied_ && !keptProfile) {
-        // The profile as the first start of a fresh one leaves it: set up, no document ever opened.
+      if (freshStartDone) {
+        std::fprintf(stderr, "[DEBUG] LibreOffice set its profile up and starts again\n");
+      }
+      if (freshStartDone && !keptProfile) {
+        // The profile as a start that set it up leaves it, no document ever opened in it: a fresh one,
+        // or a kept one that LibreOffice brought up to date (after an extension was installed, say).
+        if (profileCopied_) profileCache_.Forget();
         profileCache_.Keep(scratchDir_ + "/profile/user");
         keptProfile = true;
       } else if (!freshStartDone) {
