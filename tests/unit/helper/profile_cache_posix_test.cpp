@@ -70,8 +70,10 @@ TEST(ProfileCacheTest, KeepsAndCopiesOnlyAWholeProfileAndNoLinks) {
 
   cache.Forget();
   EXPECT_FALSE(PathExists(cache.Path()));
+  EXPECT_EQ(scratch.Join("cache") + "/registry.bin", cache.FilePath("registry.bin"));
   // Nowhere to keep it: nothing happens.
   ProfileCache nowhere(secret + "/cache", "office-profile-0123456789abcdef");
   nowhere.Keep(user);
+  EXPECT_EQ("", nowhere.FilePath("registry.bin"));
   EXPECT_EQ("private", ReadTextFile(secret));
 }

@@ -107,7 +107,8 @@ constexpr char kScratchPrefix[] = "slidarex-office-";
 // LibreOffice's environment: ours, without our bootstrap setting (which would make soffice abort),
 // with a private TMPDIR, home and caches inside the scratch folder, and no desktop settings backend,
 // so that nothing is written into the user's home and nothing asks for one.
-std::vector<std::string> OfficeEnvironment(const std::string& scratchDir) {
+std::vector<std::string> OfficeEnvironment(const std::string& scratchDir,
+                                           const std::string& gstreamerRegistry) {
   static const char* const kReplaced[] = {
       "URE_BOOTSTRAP=",     "TMPDIR=",      "HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
       "GSETTINGS_BACKEND=", "GST_REGISTRY="};
@@ -123,7 +124,8 @@ std::vector<std::string> OfficeEnvironment(const std::string& scratchDir) {
   env.push_back("XDG_CACHE_HOME=" + scratchDir + "/cache");
   env.push_back("XDG_DATA_HOME=" + scratchDir + "/home/.local/share");
   env.push_back("GSETTINGS_BACKEND=memory");
-  env.push_back("GST_REGISTRY=" + scratchDir + "/cache/gstreamer-registry.bin");
+  env.push_back("GST_REGISTRY=" + (gstreamerRegistry.empty() ? scratchDir + "/cache/gstreamer-registry.bin"
+                                                             : gstreamerRegistry));
   return env;
 }
 
@@ -287,7 +289,9 @@ void OfficeInstance::Launch() {
                        "--nofirststartwizard",
                        "--nodefault",
                        "--nolockcheck"};
-  options.environment = OfficeEnvironment(scratchDir_);
+  // GStreamer's list of its plugins (LibreOffice reads a deck's media through it) is kept beside the
+  // kept profile: building it anew costs half a second on every run with media.
+  options.environment = OfficeEnvironment(scratchDir_, profileCache_.FilePath("gstreamer-registry.bin"));
   options.output = kChildStreamNull;
   options.ownProcessGroup = true;
   options.deathSignal = SIGKILL;

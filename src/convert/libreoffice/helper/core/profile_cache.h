@@ -31,6 +31,10 @@ class ProfileCache {
   // Forgets the kept profile (it did not start).
   void Forget() const;
 
+  // A file of ours beside the kept profile, in the cache folder (made if missing); "" when there is
+  // no cache folder of ours.
+  std::string FilePath(const std::string& name) const;
+
   std::string Path() const { return folder_.empty() ? std::string() : folder_ + "/" + name_; }
 
  private:

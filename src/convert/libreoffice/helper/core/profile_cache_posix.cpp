@@ -183,6 +183,11 @@ void ProfileCache::Keep(const std::string& userDir) const {
   }
 }
 
+std::string ProfileCache::FilePath(const std::string& name) const {
+  if (folder_.empty() || !MakeFolders(folder_) || !IsOwnFolder(folder_)) return std::string();
+  return folder_ + "/" + name;
+}
+
 void ProfileCache::Forget() const {
   const std::string kept = Path();
   if (!kept.empty() && IsOwnFolder(kept)) RemoveTree(kept);
