@@ -15,6 +15,7 @@ build=$(cd "${1:-$root/build/native}" && pwd)
 count=${2:-60}
 runs=${3:-5}
 source "$root/tests/e2e/office_decks.sh"
+source "$root/bench/bench_lib.sh"
 [ -x "$build/slidarex" ] && [ -x "$build/slidarex-office" ] || { echo "no slidarex build in $build" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/slidarex-bench.XXXXXX")
@@ -25,8 +26,6 @@ echo "Making $count decks (5 to 15 slides each)..."
 for ((i = 1; i <= count; i++)); do write_fodp "$(printf '%s/src/deck%03d.fodp' "$work" "$i")" $((5 + i % 11)) "Deck $i"; done
 soffice_convert pptx "$work/decks" "$work"/src/*.fodp
 
-now() { date +%s.%N; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 pdfs() { find "$work/out" -name '*.pdf' | wc -l; }
 timed() {  # name command...: one timed run into an empty output folder; appends the seconds to $work/<name>
   local name=$1 start end made

@@ -14,6 +14,7 @@ build=${1:-$root/build/native}
 count=${2:-60}
 cores=$(nproc)
 source "$root/tests/e2e/office_decks.sh"
+source "$root/bench/bench_lib.sh"
 [ -x "$build/slidarex" ] && [ -x "$build/slidarex-office" ] || { echo "no slidarex build in $build" >&2; exit 1; }
 command -v parallel >/dev/null || { echo "GNU parallel is not installed (Debian: parallel)" >&2; exit 1; }
 
@@ -33,7 +34,6 @@ for deck in "$work"/decks/*.pptx; do
   i=$((i + 1))
 done
 
-now() { date +%s.%N; }
 since() { awk -v a="$(now)" -v b="$1" 'BEGIN {print a - b}'; }
 
 echo "one run for the folder..."

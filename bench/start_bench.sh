@@ -9,6 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/native}" && pwd)
 runs=${2:-5}
 source "$root/tests/e2e/office_decks.sh"
+source "$root/bench/bench_lib.sh"
 [ -x "$bin/slidarex" ] && [ -x "$bin/slidarex-office" ] || { echo "build slidarex and slidarex-office in $bin" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/slidarex-start-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -16,8 +17,6 @@ export TMP=$work/tmp TMPDIR=$work/tmp XDG_CACHE_HOME=$work/cache
 mkdir -p "$TMP"
 write_fodp "$work/deck.fodp" 1 Start
 
-now() { date +%s.%N; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 : >"$work/ready-first"; : >"$work/whole-first"; : >"$work/ready-kept"; : >"$work/whole-kept"
 for run in $(seq "$runs"); do
   for kind in first kept; do

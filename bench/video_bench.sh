@@ -14,6 +14,7 @@
 #   bench/video_bench.sh [<build folder with slidarex>] [<runs>]     (default: build/native, 5)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/bench_lib.sh"
 bin=$(cd "${1:-$root/build/native}" && pwd)
 runs=${2:-5}
 slides=20
@@ -97,7 +98,6 @@ soffice -env:UserInstallation="file://$work/make-profile" --headless --norestore
 deck=$work/deck.pptx
 [ -s "$deck" ] && [ -s "$work/moving.pptx" ] || { echo "LibreOffice did not make the decks" >&2; exit 1; }
 
-now() { date +%s.%N; }
 
 run_slidarex() {  # [deck] [output]
   local in=${1:-$deck} out=${2:-$work/slidarex.mp4}
@@ -106,14 +106,21 @@ run_slidarex() {  # [deck] [output]
   [ -s "$out" ] || { cat "$work/slidarex.log" >&2; exit 1; }
 }
 
-# The floor, by hand: one LibreOffice start (a fresh profile, as for a fresh user), the PDF rasterised
-# at the video's size, one encode with every slide at its time.
-run_floor() {
-  local f=$work/floor
+# By hand, the pictures: one LibreOffice start (a fresh profile, as for a fresh user) writes the PDF,
+# rasterised at the video's size into <folder>/png/slide-NN.png.
+slide_pngs() {  # <deck> <folder>
+  local f=$2 name
+  name=$(basename "${1%.*}")
   rm -rf "$f" && mkdir -p "$f/png"
   soffice -env:UserInstallation="file://$f/profile" --headless --norestore --convert-to pdf \
-    --outdir "$f" "$deck" >/dev/null 2>&1
-  pdftoppm -png -scale-to-x 1280 -scale-to-y 720 "$f/deck.pdf" "$f/png/slide"
+    --outdir "$f" "$1" >/dev/null 2>&1
+  pdftoppm -png -scale-to-x 1280 -scale-to-y 720 "$f/$name.pdf" "$f/png/slide"
+}
+
+# The floor, by hand: the pictures, one encode with every slide at its time.
+run_floor() {
+  local f=$work/floor
+  slide_pngs "$deck" "$f"
   {
     echo "ffconcat version 1.0"
     for png in "$f"/png/slide-*.png; do printf "file '%s'\nduration %s\n" "$png" "$seconds"; done
@@ -132,10 +139,7 @@ run_floor() {
 run_moving_floor() {
   local f=$work/moving-floor graph= last=0 i offset length
   local inputs=()
-  rm -rf "$f" && mkdir -p "$f/png"
-  soffice -env:UserInstallation="file://$f/profile" --headless --norestore --convert-to pdf \
-    --outdir "$f" "$work/moving.pptx" >/dev/null 2>&1
-  pdftoppm -png -scale-to-x 1280 -scale-to-y 720 "$f/moving.pdf" "$f/png/slide"
+  slide_pngs "$work/moving.pptx" "$f"
   local pngs=("$f"/png/slide-*.png)
   for ((i = 0; i < slides; i++)); do
     # On screen: its fade in (1 s, not for the first), its 5 s, its fade out (1 s, not for the last).
@@ -155,7 +159,6 @@ run_moving_floor() {
   [ -s "$work/moving-floor.mp4" ] || { echo "the moving floor made no video" >&2; exit 1; }
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 seconds_between() { awk -v x="$1" -v y="$2" 'BEGIN { print y - x }'; }
 timed() {  # <times file> <command...>

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "util/debug_print.h"
@@ -212,6 +214,11 @@ int CopyFileBytes(const char* source, const char* target) {
   std::fclose(in);
   if (std::fclose(out) != 0) ok = false;
   return ok ? 1 : 0;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 int ComparePathsNoCase(const char* a, const char* b) {

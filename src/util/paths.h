@@ -1,9 +1,10 @@
 // Path and file helpers: taking paths apart and joining them, making a path absolute, asking what a
-// path names, copying a file, comparing paths without regard to ASCII letter case, and the program's
-// own path. Paths are NUL-terminated narrow strings in caller-owned fixed buffers.
+// path names, copying and reading a file, comparing paths without regard to ASCII letter case, and the
+// program's own path. Paths are NUL-terminated narrow strings in caller-owned fixed buffers.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The buffer sizes that the program uses for paths, terminator included.
 constexpr std::size_t kMaxPathChars = 260;      // a file path
@@ -56,6 +57,9 @@ std::size_t GetProgramPath(char* buffer, std::size_t size);
 // Copies `source` to `target` byte for byte. 1 when the whole source was copied, 0 when either file
 // cannot be opened or a read or write fails.
 int CopyFileBytes(const char* source, const char* target);
+
+// The whole content of the file at `path`; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
 
 // 0 when equal with the ASCII letters folded; else the difference of the first differing folded bytes.
 int ComparePathsNoCase(const char* a, const char* b);

@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <osl/file.hxx>
 #include <rtl/ref.hxx>
 #include <vector>
@@ -38,6 +37,7 @@
 #include "slide_content.h"
 #include "uno_text.h"
 #include "util/path_text.h"
+#include "util/paths.h"
 #include "util/posix_support.h"
 
 using namespace css;
@@ -100,11 +100,6 @@ void FreezeIfAsked(const std::string& path, pid_t group) {
   if (!name || !*name) return;
   std::size_t slash = path.rfind('/');
   if (path.substr(slash == std::string::npos ? 0 : slash + 1) == name) kill(-group, SIGSTOP);
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Whether an OLE compound file names a stream that only encrypted Office documents have.

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -37,6 +36,7 @@
 #include "helper_error.h"
 #include "uno_text.h"
 #include "util/path_text.h"
+#include "util/paths.h"
 #include "util/posix_support.h"
 #include "util/temp_files.h"
 
@@ -266,12 +266,16 @@ void OfficeInstance::MakeScratchDir() {
 }
 
 void OfficeInstance::WriteFreshProfile() {
+  // Whatever a copy of the kept profile left there goes first.
+  const std::string user = scratchDir_ + "/profile/user";
+  RemoveTree(user);
+  if (mkdir(user.c_str(), 0700) != 0) throw HelperError(SystemCallError("mkdir"));
+  profileCopied_ = false;
   // Without this LibreOffice runs its graphics self-tests at each start of a fresh profile.
-  std::ifstream registry(programDir_ + "/../share/registry/main.xcd", std::ios::binary);
-  const std::string version = SetupVersionFromRegistry(
-      std::string((std::istreambuf_iterator<char>(registry)), std::istreambuf_iterator<char>()));
+  const std::string version =
+      SetupVersionFromRegistry(ReadWholeFile(programDir_ + "/../share/registry/main.xcd"));
   if (!version.empty()) {
-    std::ofstream settings(scratchDir_ + "/profile/user/registrymodifications.xcu");
+    std::ofstream settings(user + "/registrymodifications.xcu");
     settings << ProfileSettingsText(version);
   }
 }
@@ -370,10 +374,6 @@ void OfficeInstance::Start(std::int64_t limitMs) {
                      "[DEBUG] LibreOffice did not start from the profile kept in %s (%s); it is removed\n",
                      profileCache_.Path().c_str(), child_.EndText().c_str());
         profileCache_.Forget();
-        RemoveTree(scratchDir_ + "/profile/user");
-        if (mkdir((scratchDir_ + "/profile/user").c_str(), 0700) != 0)
-          throw HelperError(SystemCallError("mkdir"));
-        profileCopied_ = false;
         WriteFreshProfile();
       }
       Launch();  // a fresh profile's first run ends by design

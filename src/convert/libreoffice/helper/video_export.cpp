@@ -19,7 +19,6 @@
 #include <com/sun/star/packages/zip/ZipFileAccess.hpp>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "convert/libreoffice/helper/core/slide_timings.h"
@@ -29,6 +28,7 @@
 #include "slide_content.h"
 #include "slide_motion.h"
 #include "uno_text.h"
+#include "util/paths.h"
 
 using namespace css;
 
@@ -60,8 +60,7 @@ PackagePartReader PackageReader(const uno::Reference<uno::XComponentContext>& co
 std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext>& context,
                                      const std::string& deckPath) {
   if (!IsPackage(deckPath)) {
-    std::ifstream flat(deckPath, std::ios::binary);
-    const std::string whole((std::istreambuf_iterator<char>(flat)), std::istreambuf_iterator<char>());
+    const std::string whole = ReadWholeFile(deckPath);
     if (whole.empty() || (whole[0] != '<' && whole[0] != '\xEF'))
       return {};  // neither XML nor a package: a .ppt
     return whole.find("<office:document") != std::string::npos ? OdpSlideTimings(whole)
@@ -221,6 +220,8 @@ class MediaFiles {
   // A part of the loaded document's own storage: what LibreOffice imported from a .pptx or .ppt lives
   // there (under its own names), not in the file as stored.
   bool FromDocumentStorage(const std::string& part, std::string* content) {
+    std::vector<uno::Reference<lang::XComponent>> opened;  // the folders opened on the way, closed after
+    bool found = false;
     try {
       uno::Reference<document::XStorageBasedDocument> based(job_.document, uno::UNO_QUERY);
       uno::Reference<embed::XStorage> storage = based.is() ? based->getDocumentStorage() : nullptr;
@@ -231,15 +232,24 @@ class MediaFiles {
         storage = storage->hasByName(name) && storage->isStorageElement(name)
                       ? storage->openStorageElement(name, embed::ElementModes::READ)
                       : nullptr;
+        if (storage.is()) opened.emplace_back(storage, uno::UNO_QUERY);
       }
       const rtl::OUString name = rtl::OUString::fromUtf8(part.substr(start).c_str());
-      if (!storage.is() || !storage->hasByName(name) || !storage->isStreamElement(name)) return false;
-      uno::Reference<io::XStream> stream = storage->openStreamElement(name, embed::ElementModes::READ);
-      *content = stream.is() ? ReadStream(stream->getInputStream()) : std::string();
-      return !content->empty();
+      if (storage.is() && storage->hasByName(name) && storage->isStreamElement(name)) {
+        uno::Reference<io::XStream> stream = storage->openStreamElement(name, embed::ElementModes::READ);
+        *content = stream.is() ? ReadStream(stream->getInputStream()) : std::string();
+        found = !content->empty();
+      }
     } catch (const uno::Exception&) {
-      return false;
+      found = false;
     }
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
+      try {
+        if (it->is()) (*it)->dispose();
+      } catch (const uno::Exception&) {
+      }
+    }
+    return found;
   }
 
   std::string FromPackage(const std::string& part, std::string* why) {

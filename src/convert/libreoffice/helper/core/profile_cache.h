@@ -23,7 +23,7 @@ class ProfileCache {
   ProfileCache(std::string folder, std::string name);
 
   // Copies the kept profile's files into `userDir` (an existing empty folder). False when nothing is
-  // kept, the kept profile is not ours or not whole, or the copy fails; `userDir` is then empty again.
+  // kept, the kept profile is not ours or not whole, or the copy fails (part of it may be there then).
   bool CopyInto(const std::string& userDir) const;
   // Keeps a copy of `userDir` unless one is kept already; copies of other installations go. Quietly
   // keeps nothing when the cache folder cannot be written.

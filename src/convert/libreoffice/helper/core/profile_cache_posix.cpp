@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "convert/libreoffice/helper/core/profile_cache.h"
+#include "util/paths.h"
 #include "util/posix_support.h"
 
 namespace {
@@ -31,27 +31,6 @@ bool IsOwnFolder(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-  ScopedFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (in.Get() < 0) return false;
-  ScopedFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (out.Get() < 0) return false;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(in.Get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t written = write(out.Get(), buffer + done, std::size_t(n - done));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      done += written;
-    }
-  }
-  return close(out.Release()) == 0;
-}
-
 // Copies the folders and regular files below `from` into the existing folder `to`; anything else
 // (links, sockets, pipes) is left out.
 bool CopyTree(const std::string& from, const std::string& to) {
@@ -66,21 +45,10 @@ bool CopyTree(const std::string& from, const std::string& to) {
     if (S_ISDIR(info.st_mode)) {
       if (mkdir(target.c_str(), 0700) != 0 || !CopyTree(source, target)) return false;
     } else if (S_ISREG(info.st_mode)) {
-      if (!CopyFile(source, target)) return false;
+      if (!CopyFileBytes(source.c_str(), target.c_str())) return false;
     }
   }
   return true;
-}
-
-void EmptyFolder(const std::string& path) {
-  DirHandle dir(opendir(path.c_str()));
-  if (!dir) return;
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  for (const std::string& name : names) RemoveTree(path + "/" + name);
 }
 
 bool MakeFolders(const std::string& path) {
@@ -92,12 +60,7 @@ bool MakeFolders(const std::string& path) {
 }
 
 bool IsWholeProfile(const std::string& userDir) {
-  ScopedFd in(open((userDir + kSettingsFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (in.Get() < 0) return false;
-  std::string text;
-  char buffer[65536];
-  for (ssize_t n; (n = read(in.Get(), buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
-  return text.find(kSetting) != std::string::npos;
+  return ReadWholeFile(userDir + kSettingsFile).find(kSetting) != std::string::npos;
 }
 
 std::uint64_t Fnv1a(const std::string& text) {
@@ -138,9 +101,7 @@ ProfileCache::ProfileCache(std::string folder, std::string name)
 bool ProfileCache::CopyInto(const std::string& userDir) const {
   const std::string kept = Path();
   if (kept.empty() || !IsOwnFolder(folder_) || !IsOwnFolder(kept)) return false;
-  if (IsWholeProfile(kept) && CopyTree(kept, userDir)) return true;
-  EmptyFolder(userDir);
-  return false;
+  return IsWholeProfile(kept) && CopyTree(kept, userDir);
 }
 
 void ProfileCache::Keep(const std::string& userDir) const {
