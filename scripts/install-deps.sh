@@ -12,6 +12,7 @@ packages=(
   ghostscript                                     # XPS on Linux (from LibreOffice's PDF)
   chromium libgxps-utils libxml2-utils            # tests look at web pages, XPS and XML as a user would
   zip unzip                                       # tests edit parts of the decks they make
+  python3-uno                                     # a test opens a deck with macros allowed, as its control
   strace                                          # tests watch the files the program writes
   dpkg-dev lintian man-db                         # the Debian package, its checker, the manual page
   parallel                                        # runs side by side (README recipe, bench/)

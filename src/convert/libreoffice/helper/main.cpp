@@ -19,6 +19,7 @@
 #include "convert/libreoffice/office_protocol.h"
 #include "document_service.h"
 #include "helper_error.h"
+#include "network_block.h"
 #include "transcode/child_process_posix.h"
 #include "uno_text.h"
 
@@ -117,6 +118,9 @@ std::vector<std::string> Answer(DocumentService& service, const std::string& lin
 }  // namespace
 
 int main() {
+  // First, while this is the only thread: nothing started from here may reach the network.
+  std::string why;
+  if (!BlockNetwork(&why)) std::fprintf(stderr, "[DEBUG] The network stays open to LibreOffice: %s\n", why.c_str());
   // Told to end (or slidarex died): LibreOffice, its scratch folder and any partial output go at once.
   StopOnInterrupt(EmergencyCleanup, 0);
   signal(SIGPIPE, SIG_IGN);

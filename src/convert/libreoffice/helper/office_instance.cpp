@@ -106,12 +106,14 @@ constexpr char kScratchPrefix[] = "slidarex-office-";
 
 // LibreOffice's environment: ours, without our bootstrap setting (which would make soffice abort),
 // with a private TMPDIR, home and caches inside the scratch folder, and no desktop settings backend,
-// so that nothing is written into the user's home and nothing asks for one.
+// so that nothing is written into the user's home and nothing asks for one. No session bus and GIO's
+// local file access only: GIO's virtual file systems would otherwise fetch a deck's smb:, dav: or
+// ftp: links through daemons outside the closed network of this process (network_block.h).
 std::vector<std::string> OfficeEnvironment(const std::string& scratchDir,
                                            const std::string& gstreamerRegistry) {
   static const char* const kReplaced[] = {
       "URE_BOOTSTRAP=",     "TMPDIR=",      "HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
-      "GSETTINGS_BACKEND=", "GST_REGISTRY="};
+      "GSETTINGS_BACKEND=", "GST_REGISTRY=", "DBUS_SESSION_BUS_ADDRESS=", "GIO_USE_VFS="};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     bool replaced = false;
@@ -124,6 +126,7 @@ std::vector<std::string> OfficeEnvironment(const std::string& scratchDir,
   env.push_back("XDG_CACHE_HOME=" + scratchDir + "/cache");
   env.push_back("XDG_DATA_HOME=" + scratchDir + "/home/.local/share");
   env.push_back("GSETTINGS_BACKEND=memory");
+  env.push_back("GIO_USE_VFS=local");
   env.push_back("GST_REGISTRY=" + (gstreamerRegistry.empty() ? scratchDir + "/cache/gstreamer-registry.bin"
                                                              : gstreamerRegistry));
   return env;

@@ -303,6 +303,11 @@ MediaArea ShapeArea(const uno::Reference<drawing::XShape>& shape,
   return area;
 }
 
+// Decoding runs many times faster than playing; a medium that takes longer is as good as damaged.
+std::chrono::milliseconds MediaDecodeTimeLimit(double seconds) {
+  return std::chrono::milliseconds(30000 + static_cast<std::int64_t>(seconds * 2000));
+}
+
 // Each slide's sounds and movies, found and measured; those that cannot be played are left out with
 // a line (a movie then shows as the still picture that LibreOffice draws for it).
 void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
@@ -320,6 +325,8 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
       const bool picture = probe.picture && start.shape.is();
       if (!file.empty() && (probe.seconds <= 0 || !(probe.sound || picture)))
         why = "\"" + file + "\" has no sound or pictures that ffmpeg can read";
+      else if (!file.empty() && !DecodesToEnd("ffmpeg", file, MediaDecodeTimeLimit(probe.seconds)))
+        why = "\"" + file + "\" is damaged: ffmpeg cannot decode it to its end";
       if (!why.empty()) {
         std::fprintf(stderr, "[DEBUG] Slide %zu: media skipped: %s.\n", i + 1, why.c_str());
         continue;

@@ -22,6 +22,18 @@ std::string FrameSeconds(std::int64_t frames, int framesPerSecond) {
   return text;
 }
 
+// What a deck's medium is opened with: only audio and video containers, only as a local file. ffmpeg's
+// other inputs would read whatever a link names: a text file drawn as pictures, a playlist or a
+// concat list that pulls in further files, an image sequence.
+std::vector<std::string> MediaInput(const std::string& file) {
+  return {"-format_whitelist",
+          "mov,asf,avi,matroska,mp3,wav,w64,ogg,flac,aac,ac3,mpeg,mpegts,aiff,caf,flv,amr",
+          "-protocol_whitelist",
+          "file",
+          "-i",
+          "file:" + file};
+}
+
 }  // namespace
 
 VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight) {
@@ -160,7 +172,8 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
   for (const TimelineMedia& file : media) {
     // a looping one is read over and over; the graph cuts it to its stretch
     if (file.loop) args.insert(args.end(), {"-stream_loop", "-1"});
-    args.insert(args.end(), {"-i", "file:" + file.file});
+    const std::vector<std::string> input = MediaInput(file.file);
+    args.insert(args.end(), input.begin(), input.end());
     mixed = mixed || file.sound;
   }
   const std::vector<std::string> rest = {
@@ -175,13 +188,21 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
 }
 
 std::vector<std::string> MediaProbeArguments(const std::string& file) {
-  return {"-v",
-          "error",
-          "-show_entries",
-          "stream=codec_type:stream_disposition=attached_pic:format=duration",
-          "-of",
-          "default=noprint_wrappers=1",
-          "file:" + file};
+  std::vector<std::string> args = {"-v", "error", "-show_entries",
+                                   "stream=codec_type:stream_disposition=attached_pic:format=duration", "-of",
+                                   "default=noprint_wrappers=1"};
+  const std::vector<std::string> input = MediaInput(file);
+  args.insert(args.end(), input.begin(), input.end());
+  return args;
+}
+
+std::vector<std::string> MediaDecodeArguments(const std::string& ffmpeg, const std::string& file) {
+  std::vector<std::string> args = {ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-xerror"};
+  const std::vector<std::string> input = MediaInput(file);
+  args.insert(args.end(), input.begin(), input.end());
+  // The streams that the encode reads: the first picture and the first sound.
+  args.insert(args.end(), {"-map", "0:v:0?", "-map", "0:a:0?", "-f", "null", "-"});
+  return args;
 }
 
 MediaProbe ParseMediaProbe(const std::string& text) {

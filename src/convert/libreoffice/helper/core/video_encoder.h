@@ -69,6 +69,14 @@ MediaProbe ParseMediaProbe(const std::string& text);
 // What `file` holds, by ffprobe beside `ffmpeg`; nothing for a file that ffprobe cannot read.
 MediaProbe ProbeMedia(const std::string& ffmpeg, const std::string& file);
 
+// The ffmpeg arguments, program first, that decode the streams of `file` that a video takes, and
+// fail at the first damaged one: the one encode stops at any decoding error (it must, for its
+// pictures), so a medium that fails here is left out instead of failing the whole video.
+std::vector<std::string> MediaDecodeArguments(const std::string& ffmpeg, const std::string& file);
+
+// Whether `file` decodes to its end by those arguments within `limit`.
+bool DecodesToEnd(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit);
+
 // One background encode. `partPath` is where ffmpeg writes; only a complete file is moved to
 // `outputPath`, so a failed or stopped encode leaves nothing under the output's name.
 class VideoEncoding {

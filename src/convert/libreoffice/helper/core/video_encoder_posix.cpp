@@ -122,6 +122,21 @@ MediaProbe ProbeMedia(const std::string& ffmpeg, const std::string& file) {
   return RunProbe(ffmpeg, MediaProbeArguments(file), &output) ? ParseMediaProbe(output) : MediaProbe();
 }
 
+bool DecodesToEnd(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit) {
+  ChildOptions options;
+  options.arguments = MediaDecodeArguments(FindProgramOnPath(ffmpeg), file);
+  options.output = options.error = kChildStreamNull;
+  options.deathSignal = SIGKILL;
+  std::string error;
+  ChildProcess child;
+  if (options.arguments[0].empty() || !child.Start(options, &error)) return false;
+  if (!child.Wait(limit.count())) {
+    child.Stop(0);
+    return false;
+  }
+  return child.ExitedWith(0);
+}
+
 std::unique_ptr<VideoEncoding> VideoEncoding::Start(const Job& job, std::string* error) {
   const std::string program = job.arguments.empty() ? std::string() : FindProgramOnPath(job.arguments[0]);
   if (program.empty()) {
