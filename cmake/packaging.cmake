@@ -58,12 +58,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://slidarex.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs run: LibreOffice Impress for the slides, ffmpeg (with ffprobe) for every video,
-# Ghostscript for XPS.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-impress, ffmpeg, ghostscript")
+# Ghostscript for XPS; and the metric-compatible families of the fonts that decks written by
+# PowerPoint ask for most (Calibri, Cambria, Arial, Times New Roman, Courier New), without which text
+# is set wider than its author set it and runs out of its boxes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libreoffice-impress, ffmpeg, ghostscript, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-liberation2")
 # LibreOffice reads the sounds and movies of a deck through GStreamer; without these plugins it waits
-# 10 s or more for each one when it loads or exports such a deck.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel")
+# 10 s or more for each one when it loads or exports such a deck. Without a font for Chinese,
+# Japanese and Korean, Devanagari or Thai, text in those scripts is left out of every output
+# (Arabic and Hebrew come with LibreOffice's own DejaVu fonts).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, fonts-noto-cjk, fonts-lohit-deva, fonts-tlwg-garuda-ttf")
+# Fonts for many more scripts (Bengali, Tamil, Ethiopic, ...), at 42 MB.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel, fonts-noto-core")
 # The summary comes first by itself; this is the extended description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Slidarex turns presentation documents (PPT, PPTX, PPS, PPSX, ODP) into

@@ -10,6 +10,10 @@ packages=(
                                                   # movies (without them, 10 s or more for each one)
   ffmpeg poppler-utils                            # the transcoder's engine; PDF checks in tests
   ghostscript                                     # XPS on Linux (from LibreOffice's PDF)
+  libfontconfig-dev                               # the helper asks fontconfig what fonts there are
+  fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2  # text set as in PowerPoint: the
+                                                  # metric-compatible families of its commonest fonts
+  fonts-noto-cjk fonts-lohit-deva fonts-tlwg-garuda-ttf  # CJK, Devanagari, Thai: else such text vanishes
   chromium libgxps-utils libxml2-utils            # tests look at web pages, XPS and XML as a user would
   zip unzip                                       # tests edit parts of the decks they make
   python3-uno                                     # a test opens a deck with macros allowed, as its control

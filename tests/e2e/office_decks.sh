@@ -171,3 +171,42 @@ embed_media() {
   rm -rf "$work"
   return $rc
 }
+
+# write_fonts_fodp <file>: one 16:9 slide in the fonts that decks written by PowerPoint ask for, a line
+# each, from the top: Calibri, Cambria, Arial, Times New Roman, Courier New, Calibri Light, Segoe UI,
+# and a Japanese line (Asian font Yu Gothic) at 11.5 to 13 cm from the top; then one line each of Arabic,
+# Hebrew, Devanagari and Thai.
+write_fonts_fodp() {
+  local file=$1 i
+  local fonts=("Calibri" "Cambria" "Arial" "Times New Roman" "Courier New" "Calibri Light" "Segoe UI")
+  {
+    cat <<'HEAD'
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:automatic-styles>
+  <style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout>
+HEAD
+    for i in "${!fonts[@]}"; do
+      printf '  <style:style style:name="f%d" style:family="paragraph"><style:text-properties style:font-name="%s" fo:font-family="%s" fo:font-size="20pt"/></style:style>\n' "$i" "${fonts[$i]}" "${fonts[$i]}"
+    done
+    cat <<'MID'
+  <style:style style:name="ja" style:family="paragraph"><style:text-properties fo:font-family="Calibri" style:font-family-asian="Yu Gothic" fo:font-size="28pt" style:font-size-asian="28pt" fo:language="ja" fo:country="JP" style:language-asian="ja" style:country-asian="JP"/></style:style>
+  <style:style style:name="ctl" style:family="paragraph"><style:text-properties fo:font-family="Calibri" style:font-family-complex="Arial" fo:font-size="16pt" style:font-size-complex="16pt"/></style:style>
+ </office:automatic-styles>
+ <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+ <office:body><office:presentation>
+  <draw:page draw:name="p1" draw:master-page-name="Default">
+MID
+    for i in "${!fonts[@]}"; do
+      printf '   <draw:frame svg:x="1cm" svg:y="%scm" svg:width="26cm" svg:height="1.4cm"><draw:text-box><text:p text:style-name="f%d">%s: The quick brown fox jumps over the lazy dog</text:p></draw:text-box></draw:frame>\n' \
+        "$(awk -v i="$i" 'BEGIN { printf "%.1f", 0.5 + 1.5 * i }')" "$i" "${fonts[$i]}"
+    done
+    cat <<'TAIL'
+   <draw:frame svg:x="1cm" svg:y="11.5cm" svg:width="26cm" svg:height="1.5cm"><draw:text-box><text:p text:style-name="ja">日本語のテキストです</text:p></draw:text-box></draw:frame>
+   <draw:frame svg:x="1cm" svg:y="13.5cm" svg:width="26cm" svg:height="1.5cm"><draw:text-box><text:p text:style-name="ctl">مرحبا שלום नमस्ते สวัสดี</text:p></draw:text-box></draw:frame>
+  </draw:page>
+ </office:presentation></office:body>
+</office:document>
+TAIL
+  } >"$file"
+}

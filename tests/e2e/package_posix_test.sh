@@ -21,11 +21,12 @@ info=$(dpkg-deb -I "$deb")
 expect_contains "$info" "Package: slidarex" "package name"
 expect_contains "$info" "Version: $VERSION" "version from the project"
 depends=$(printf '%s\n' "$info" | sed -n 's/^ Depends: //p')
-for needed in libreoffice-impress ffmpeg ghostscript libc6 libstdc++6 libuno-cppu3; do
+for needed in libreoffice-impress ffmpeg ghostscript fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 \
+  libc6 libstdc++6 libuno-cppu3 libfontconfig1; do
   case ", $depends," in *", $needed"[\ ,]*) ;; *) fail "Depends lacks $needed: $depends" ;; esac
 done
-expect_contains "$info" "Recommends: gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav" \
-  "the GStreamer plugins that spare LibreOffice its waits on decks with media"
+expect_contains "$info" "Recommends: gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, fonts-noto-cjk, fonts-lohit-deva, fonts-tlwg-garuda-ttf" \
+  "the GStreamer plugins that spare LibreOffice its waits on decks with media, and the fonts of scripts that would vanish"
 
 listing=$(dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }')
 for entry in ./usr/lib/slidarex/slidarex ./usr/lib/slidarex/slidarex-office ./usr/lib/slidarex/video.dll \

@@ -56,6 +56,8 @@ void HelperConnection::Start() {
   ScopedFd ours(sockets[0]), theirs(sockets[1]);
   ChildOptions options;
   options.arguments = command_;
+  // Told so, the helper also makes the reports that only -debug shows.
+  if (g_debug) options.arguments.push_back("--diagnostics");
   options.input = options.output = theirs.Get();
   // The helper's diagnostics (and LibreOffice's) are shown under -debug only.
   options.error = g_debug ? kChildStreamInherit : kChildStreamNull;

@@ -11,6 +11,9 @@
 //   status <id>                         -> ok <video export status>
 //   close <id> <limit ms>               -> ok
 //   quit                                -> ok, then the helper ends LibreOffice and exits
+//
+// slidarex starts the helper with the argument "--diagnostics" under -debug, when what the helper prints
+// on standard error is shown: it then also reports what costs time to find out (a deck's fonts).
 #pragma once
 
 #include <cstddef>

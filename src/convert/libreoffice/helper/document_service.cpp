@@ -32,6 +32,7 @@
 #include "convert/libreoffice/helper/core/office_message.h"
 #include "convert/libreoffice/helper/core/publish_file.h"
 #include "convert/libreoffice/helper/core/rtf_outline.h"
+#include "font_report.h"
 #include "helper_error.h"
 #include "save_formats.h"
 #include "slide_content.h"
@@ -122,7 +123,8 @@ bool IsOutOfSpace(const std::string& folder) {
 
 }  // namespace
 
-DocumentService::DocumentService() : programDir_(FindOfficeProgramDir()) {}
+DocumentService::DocumentService(bool diagnostics)
+    : programDir_(FindOfficeProgramDir()), diagnostics_(diagnostics) {}
 
 DocumentService::~DocumentService() { Shutdown(); }
 
@@ -217,6 +219,10 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
     }
     uno::Reference<drawing::XDrawPagesSupplier> pages(component, uno::UNO_QUERY_THROW);
     *slideCount = pages->getDrawPages()->getCount();
+    if (diagnostics_) {
+      for (const std::string& line : FontReport(component))
+        std::fprintf(stderr, "[DEBUG] \"%s\": %s.\n", path.c_str(), line.c_str());
+    }
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
     throw HelperError(prefix + OfficeMessageText(Text(e.Message)));

@@ -14,7 +14,9 @@
 
 class DocumentService {
  public:
-  DocumentService();
+  // `diagnostics`: slidarex shows what the helper prints (-debug), so the reports that cost time are
+  // worth making (the fonts of each deck).
+  explicit DocumentService(bool diagnostics = false);
   ~DocumentService();
 
   // Makes sure an instance runs; gives its build and version texts. Throws HelperError.
@@ -57,6 +59,7 @@ class DocumentService {
 
   Watchdog watchdog_;
   std::string programDir_;
+  bool diagnostics_;
   std::unique_ptr<OfficeInstance> instance_;
   std::map<int, Document> documents_;
   int nextId_ = 1;

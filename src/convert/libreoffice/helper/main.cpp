@@ -117,7 +117,7 @@ std::vector<std::string> Answer(DocumentService& service, const std::string& lin
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // First, while this is the only thread: nothing started from here may reach the network.
   std::string why;
   if (!BlockNetwork(&why)) std::fprintf(stderr, "[DEBUG] The network stays open to LibreOffice: %s\n", why.c_str());
@@ -135,7 +135,7 @@ int main() {
 
   int result = 0;
   {
-    DocumentService service;
+    DocumentService service(argc > 1 && std::string(argv[1]) == "--diagnostics");
     office::LineBuffer buffer;
     std::string line;
     while (ReadLine(&buffer, &line)) {
