@@ -174,11 +174,11 @@ embed_media() {
 
 # write_fonts_fodp <file>: one 16:9 slide in the fonts that decks written by PowerPoint ask for, a line
 # each, from the top: Calibri, Cambria, Arial, Times New Roman, Courier New, Calibri Light, Segoe UI,
-# and a Japanese line (Asian font Yu Gothic) at 11.5 to 13 cm from the top; then one line each of Arabic,
+# Century Gothic, and a Japanese line (Asian font Yu Gothic) at 11.5 to 13 cm from the top; then one line each of Arabic,
 # Hebrew, Devanagari and Thai.
 write_fonts_fodp() {
   local file=$1 i
-  local fonts=("Calibri" "Cambria" "Arial" "Times New Roman" "Courier New" "Calibri Light" "Segoe UI")
+  local fonts=("Calibri" "Cambria" "Arial" "Times New Roman" "Courier New" "Calibri Light" "Segoe UI" "Century Gothic")
   {
     cat <<'HEAD'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -198,8 +198,8 @@ HEAD
   <draw:page draw:name="p1" draw:master-page-name="Default">
 MID
     for i in "${!fonts[@]}"; do
-      printf '   <draw:frame svg:x="1cm" svg:y="%scm" svg:width="26cm" svg:height="1.4cm"><draw:text-box><text:p text:style-name="f%d">%s: The quick brown fox jumps over the lazy dog</text:p></draw:text-box></draw:frame>\n' \
-        "$(awk -v i="$i" 'BEGIN { printf "%.1f", 0.5 + 1.5 * i }')" "$i" "${fonts[$i]}"
+      printf '   <draw:frame svg:x="1cm" svg:y="%scm" svg:width="26cm" svg:height="1.3cm"><draw:text-box><text:p text:style-name="f%d">%s: The quick brown fox jumps over the lazy dog</text:p></draw:text-box></draw:frame>\n' \
+        "$(awk -v i="$i" 'BEGIN { printf "%.2f", 0.5 + 1.35 * i }')" "$i" "${fonts[$i]}"
     done
     cat <<'TAIL'
    <draw:frame svg:x="1cm" svg:y="11.5cm" svg:width="26cm" svg:height="1.5cm"><draw:text-box><text:p text:style-name="ja">日本語のテキストです</text:p></draw:text-box></draw:frame>

@@ -220,7 +220,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
     uno::Reference<drawing::XDrawPagesSupplier> pages(component, uno::UNO_QUERY_THROW);
     *slideCount = pages->getDrawPages()->getCount();
     if (diagnostics_) {
-      for (const std::string& line : FontReport(component))
+      for (const std::string& line : FontReport(component, instance_->fontconfigFile()))
         std::fprintf(stderr, "[DEBUG] \"%s\": %s.\n", path.c_str(), line.c_str());
     }
   } catch (const uno::Exception& e) {

@@ -17,7 +17,6 @@
 #include <memory>
 #include <set>
 
-#include "convert/libreoffice/helper/core/office_profile.h"
 #include "convert/libreoffice/helper/core/text_scripts.h"
 #include "uno_text.h"
 
@@ -33,8 +32,14 @@ std::string Lower(std::string text) {
 // The fonts of this machine as fontconfig (and with it LibreOffice) sees them.
 class InstalledFonts {
  public:
-  InstalledFonts() : config_(FcInitLoadConfigAndFonts()), glyphs_(FcCharSetCreate()) {
+  explicit InstalledFonts(const std::string& file) : config_(FcConfigCreate()), glyphs_(FcCharSetCreate()) {
     if (!config_) return;
+    if (!FcConfigParseAndLoad(config_, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue) ||
+        !FcConfigBuildFonts(config_)) {
+      FcConfigDestroy(config_);
+      config_ = nullptr;
+      return;
+    }
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> any(FcPatternCreate(), FcPatternDestroy);
     std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> fields(
         FcObjectSetBuild(FC_FAMILY, FC_CHARSET, nullptr), FcObjectSetDestroy);
@@ -62,11 +67,9 @@ class InstalledFonts {
   bool Has(const std::string& family) const { return families_.count(Lower(family)) > 0; }
   bool AnyHasGlyph(char32_t c) const { return FcCharSetHasChar(glyphs_, c); }
 
-  // What LibreOffice draws for a font that is not installed: the pair of its replacement table where
-  // that family is installed, else fontconfig's choice.
+  // What LibreOffice draws for a font that is not installed: fontconfig's choice, our look-alikes
+  // included.
   std::string DrawnInstead(const std::string& family) const {
-    for (const FontReplacement& pair : FontReplacements())
-      if (Lower(pair.font) == Lower(family) && Has(pair.replacement)) return pair.replacement;
     if (!config_) return "an unknown font";
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> wanted(FcPatternCreate(), FcPatternDestroy);
     FcPatternAddString(wanted.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -167,8 +170,9 @@ std::string SlideList(const std::set<int>& slides) {
 
 }  // namespace
 
-std::vector<std::string> FontReport(const uno::Reference<lang::XComponent>& document) {
-  const InstalledFonts installed;
+std::vector<std::string> FontReport(const uno::Reference<lang::XComponent>& document,
+                                    const std::string& fontconfigFile) {
+  const InstalledFonts installed(fontconfigFile);
   TextNeeds needs;
   TextWalker walker(installed, needs);
   uno::Reference<drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);

@@ -10,4 +10,6 @@
 #include <vector>
 
 // The report's lines (without "[DEBUG]" or a line end); none when every font and glyph is there.
-std::vector<std::string> FontReport(const css::uno::Reference<css::lang::XComponent>& document);
+// `fontconfigFile` is the configuration that LibreOffice reads.
+std::vector<std::string> FontReport(const css::uno::Reference<css::lang::XComponent>& document,
+                                    const std::string& fontconfigFile);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -31,6 +32,7 @@
 #include <sstream>
 #include <thread>
 
+#include "convert/libreoffice/helper/core/font_aliases.h"
 #include "convert/libreoffice/helper/core/office_profile.h"
 #include "convert/libreoffice/helper/core/publish_file.h"
 #include "helper_error.h"
@@ -113,7 +115,7 @@ std::vector<std::string> OfficeEnvironment(const std::string& scratchDir,
                                            const std::string& gstreamerRegistry) {
   static const char* const kReplaced[] = {
       "URE_BOOTSTRAP=",     "TMPDIR=",      "HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
-      "GSETTINGS_BACKEND=", "GST_REGISTRY=", "DBUS_SESSION_BUS_ADDRESS=", "GIO_USE_VFS="};
+      "GSETTINGS_BACKEND=", "GST_REGISTRY=", "DBUS_SESSION_BUS_ADDRESS=", "GIO_USE_VFS=", "FONTCONFIG_FILE="};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     bool replaced = false;
@@ -127,6 +129,7 @@ std::vector<std::string> OfficeEnvironment(const std::string& scratchDir,
   env.push_back("XDG_DATA_HOME=" + scratchDir + "/home/.local/share");
   env.push_back("GSETTINGS_BACKEND=memory");
   env.push_back("GIO_USE_VFS=local");
+  env.push_back("FONTCONFIG_FILE=" + scratchDir + "/fonts.conf");
   env.push_back("GST_REGISTRY=" + (gstreamerRegistry.empty() ? scratchDir + "/cache/gstreamer-registry.bin"
                                                              : gstreamerRegistry));
   return env;
@@ -258,6 +261,7 @@ void OfficeInstance::MakeScratchDir() {
   for (const char* sub : {"/profile", "/profile/user", "/tmp", "/home", "/cache"}) {
     if (mkdir((scratchDir_ + sub).c_str(), 0700) != 0) throw HelperError(SystemCallError("mkdir"));
   }
+  WriteFontconfigFile();
   profileCache_ = ProfileCache(
       ProfileCacheFolder(), ProfileCacheName(programDir_, IniValue(programDir_ + "/versionrc", "buildid")));
   profileCopied_ = profileCache_.CopyInto(scratchDir_ + "/profile/user");
@@ -266,6 +270,18 @@ void OfficeInstance::MakeScratchDir() {
   pipeName_ = "slidarex-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000000u);
   sockets_ = {"/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + pipeName_};
   RegisterForEmergencyCleanup(0, scratchDir_, sockets_);
+}
+
+void OfficeInstance::WriteFontconfigFile() {
+  // The configuration that fontconfig would read for us (FONTCONFIG_FILE honoured), included whole.
+  FcChar8* machine = FcConfigFilename(nullptr);
+  const std::string text =
+      FontconfigAliasesText(machine ? reinterpret_cast<const char*>(machine) : "/etc/fonts/fonts.conf");
+  if (machine) FcStrFree(machine);
+  std::ofstream out(fontconfigFile());
+  out << text;
+  out.close();
+  if (!out) throw HelperError(SystemCallError("write(\"" + fontconfigFile() + "\")"));
 }
 
 void OfficeInstance::WriteFreshProfile() {

@@ -66,11 +66,14 @@ class OfficeInstance {
   const std::string& build() const { return build_; }
   const std::string& version() const { return version_; }
   const std::string& scratchDir() const { return scratchDir_; }
+  // The fontconfig file that LibreOffice reads: the machine's own with our look-alike fonts.
+  std::string fontconfigFile() const { return scratchDir_ + "/fonts.conf"; }
   std::chrono::steady_clock::duration Age() const { return std::chrono::steady_clock::now() - started_; }
   int documentsLoaded = 0;
 
  private:
   void MakeScratchDir();
+  void WriteFontconfigFile();
   void WriteFreshProfile();
   void Launch();
   bool TryConnect();

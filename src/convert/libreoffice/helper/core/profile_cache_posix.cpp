@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "convert/libreoffice/helper/core/office_profile.h"
 #include "convert/libreoffice/helper/core/profile_cache.h"
 #include "util/paths.h"
 #include "util/posix_support.h"
@@ -85,8 +84,7 @@ std::string ProfileCacheFolder() {
 }
 
 std::string ProfileCacheName(const std::string& programDir, const std::string& buildId) {
-  // Our own settings are part of a kept profile: a change to them makes a new one.
-  std::string identity = programDir + "\n" + buildId + "\n" + ProfileSettingsText("") + "\n";
+  std::string identity = programDir + "\n" + buildId + "\n";
   struct stat info;
   if (stat((programDir + "/../share/registry/main.xcd").c_str(), &info) == 0) {
     identity += std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +

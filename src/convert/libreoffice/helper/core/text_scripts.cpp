@@ -69,6 +69,7 @@ FontSlot FontSlotOf(char32_t c) {
 std::vector<std::string> ScriptNames(const std::u32string& characters) {
   std::vector<std::string> names;
   for (char32_t c : characters) {
+    if (c <= 0x20) continue;  // blanks and controls belong to no script
     const ScriptRange* range = RangeOf(c);
     std::string name;
     if (range) {

@@ -10,7 +10,7 @@
 enum class FontSlot { kWestern, kAsian, kComplex };
 FontSlot FontSlotOf(char32_t c);
 
-// The writing systems of `characters` in the order they first appear, named for a user ("Japanese",
+// The writing systems of `characters` (blanks and controls aside) in the order they first appear, named for a user ("Japanese",
 // "Arabic", "emoji", ...; "U+XXXX" for a character of none of the known ones). Chinese characters
 // are named by the kana or Hangul beside them: "Japanese" or "Korean" where the text has those too,
 // else "Chinese".
