@@ -210,3 +210,26 @@ MID
 TAIL
   } >"$file"
 }
+
+# write_picture_fodp <file> <photo>: one 16:9 slide with <photo> (linked by that href) in the rectangle
+# 1 cm from the left and top, 16 x 12 cm, half covered by a half-transparent green rectangle (10 to 22 cm
+# across, 5 to 13 cm down), and a text "Slide <slide-number field> of the deck".
+write_picture_fodp() {
+  cat >"$1" <<DECK
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:automatic-styles>
+  <style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout>
+  <style:style style:name="see-through" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#00a000" draw:opacity="50%" draw:stroke="none"/></style:style>
+ </office:automatic-styles>
+ <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+ <office:body><office:presentation>
+  <draw:page draw:name="p1" draw:master-page-name="Default">
+   <draw:frame svg:x="1cm" svg:y="1cm" svg:width="16cm" svg:height="12cm"><draw:image xlink:href="$2" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad"/></draw:frame>
+   <draw:rect draw:style-name="see-through" svg:x="10cm" svg:y="5cm" svg:width="12cm" svg:height="8cm"/>
+   <draw:frame svg:x="18cm" svg:y="1cm" svg:width="9cm" svg:height="2cm"><draw:text-box><text:p>Slide <text:page-number>1</text:page-number> of the deck</text:p></draw:text-box></draw:frame>
+  </draw:page>
+ </office:presentation></office:body>
+</office:document>
+DECK
+}

@@ -70,7 +70,7 @@ TEST(GhostscriptXpsPosix, OnlyAWholeXpsFromAGhostscriptThatSucceededIsKept) {
       EXPECT_FALSE(PathExists(job.xpsPath));
       continue;
     }
-    const std::string expected = "PK\x03\x04-q\n-dSAFER\n-dBATCH\n-dNOPAUSE\n-sDEVICE=xpswrite\n-sOutputFile=" +
+    const std::string expected = "PK\x03\x04-q\n-dSAFER\n-dBATCH\n-dNOPAUSE\n-sDEVICE=xpswrite\n-r200\n-sOutputFile=" +
                                  job.xpsPath + "\n-f\n" + job.pdfPath + "\n";
     EXPECT_EQ(expected, ReadTextFile(job.xpsPath));
   }

@@ -28,6 +28,7 @@
 
 #include "convert/libreoffice/helper/core/flat_opc.h"
 #include "convert/libreoffice/helper/core/ghostscript_xps.h"
+#include "convert/libreoffice/helper/core/zip_writer.h"
 #include "convert/libreoffice/helper/core/mht_package.h"
 #include "convert/libreoffice/helper/core/office_message.h"
 #include "convert/libreoffice/helper/core/publish_file.h"
@@ -236,12 +237,14 @@ DocumentService::Document& DocumentService::Find(int id) {
   return found->second;
 }
 
-void DocumentService::StoreWithFilter(Document& doc, const std::string& path, const char* filter) {
+void DocumentService::StoreWithFilter(Document& doc, const std::string& path, const char* filter,
+                                      const uno::Sequence<beans::PropertyValue>& filterData) {
   beans::PropertyValue properties[] = {
       Property("FilterName", uno::Any(rtl::OUString::createFromAscii(filter))),
-      Property("Overwrite", uno::Any(true))};
+      Property("Overwrite", uno::Any(true)), Property("FilterData", uno::Any(filterData))};
   uno::Reference<frame::XStorable> storable(doc.component, uno::UNO_QUERY_THROW);
-  storable->storeToURL(FileUrl(path), uno::Sequence<beans::PropertyValue>(properties, 2));
+  storable->storeToURL(FileUrl(path),
+                       uno::Sequence<beans::PropertyValue>(properties, filterData.hasElements() ? 3 : 2));
 }
 
 std::string DocumentService::ScratchPathFor(const std::string& path) {
@@ -318,6 +321,13 @@ void DocumentService::ConvertXps(const ScratchFolder& folder, const std::string&
     if (IsOutOfSpace(folder.path())) error = ErrorText(ENOSPC);
     throw SaveError(error);
   }
+  std::vector<office::PackageEntry> entries = ReadPackageEntries(instance_->context(), job.xpsPath);
+  if (office::UsePlainImageSources(&entries)) {
+    const std::string package = office::StoredZip(entries);
+    if (package.empty()) throw SaveError("Ghostscript's XPS is too large to rewrite");
+    WriteReplacing(path, package);
+    return;
+  }
   if (!PublishFile(job.xpsPath, path, &error)) throw HelperError(error);
 }
 
@@ -361,7 +371,18 @@ void DocumentService::Save(int id, const std::string& path, int format, std::int
         break;
       case SaveRoute::kXps:
         xpsWork = std::make_unique<ScratchFolder>(instance_->scratchDir(), "xps-");
-        StoreWithFilter(doc, xpsWork->Join("deck.pdf"), target->filter);
+        {
+          // PDF/A-1 has no transparency: LibreOffice draws transparent shapes into pictures itself.
+          // Ghostscript would otherwise turn each such page into one picture, with the transparent
+          // shapes in the wrong colours. Pictures at the resolution of the XPS (Ghostscript stores
+          // them uncompressed-sized: 300 dpi made 2.4 times the file of 200 on a deck of photos).
+          beans::PropertyValue settings[] = {
+              Property("SelectPdfVersion", uno::Any(sal_Int32(1))),
+              Property("ReduceImageResolution", uno::Any(true)),
+              Property("MaxImageResolution", uno::Any(sal_Int32(office::kXpsResolutionDpi)))};
+          StoreWithFilter(doc, xpsWork->Join("deck.pdf"), target->filter,
+                          uno::Sequence<beans::PropertyValue>(settings, 3));
+        }
         break;
       case SaveRoute::kFlatXml:
         StoreFlatXml(doc, path);

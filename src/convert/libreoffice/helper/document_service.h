@@ -1,6 +1,7 @@
 // The helper's work: the instance's life over the run, and the documents it has open.
 #pragma once
 
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <cstdint>
 #include <map>
@@ -41,7 +42,8 @@ class DocumentService {
   // After a failed call: the instance timed out or died, so it goes, with every document.
   std::string InstanceFailure(std::int64_t limitMs);
   void DropInstance();
-  void StoreWithFilter(Document& doc, const std::string& path, const char* filter);
+  void StoreWithFilter(Document& doc, const std::string& path, const char* filter,
+                       const css::uno::Sequence<css::beans::PropertyValue>& filterData = {});
   void StoreReplacing(Document& doc, const std::string& path, const char* filter);
   // The web page and its pictures; the pictures are rendered into `folder`.
   std::string PageWithPictures(Document& doc, const ScratchFolder& folder, bool inlinePictures,

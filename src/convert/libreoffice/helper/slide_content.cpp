@@ -13,7 +13,12 @@
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/io/XInputStream.hpp>
 #include <com/sun/star/packages/zip/ZipFileAccess.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextField.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 
 #include "helper_error.h"
 #include "uno_text.h"
@@ -27,6 +32,46 @@ uno::Reference<drawing::XDrawPages> PagesOf(const uno::Reference<lang::XComponen
   return supplier->getDrawPages();
 }
 
+// A field as the slide show shows it: the slide's number for a slide-number field; else the
+// field's own presentation, unless that is only a placeholder ("<number>", "<date>"), which is
+// left out.
+std::string FieldText(const uno::Reference<beans::XPropertySet>& portion, int slide) {
+  uno::Reference<text::XTextField> field(
+      OptionalProperty<uno::Reference<text::XTextField>>(portion, "TextField", nullptr));
+  if (!field.is()) return "";
+  uno::Reference<lang::XServiceInfo> info(field, uno::UNO_QUERY);
+  if (info.is() && (info->supportsService("com.sun.star.text.textfield.PageNumber") ||
+                    info->supportsService("com.sun.star.text.TextField.PageNumber")))
+    return std::to_string(slide);
+  const std::string shown = Text(field->getPresentation(false));
+  return !shown.empty() && shown.front() == '<' && shown.back() == '>' ? "" : shown;
+}
+
+// The text of a shape as the slide shows it, its paragraphs on lines of their own. getString() gives
+// a field's placeholder instead of its value.
+std::string ShownText(const uno::Reference<text::XText>& text, int slide) {
+  uno::Reference<container::XEnumerationAccess> access(text, uno::UNO_QUERY);
+  if (!access.is()) return Text(text->getString());
+  std::string shown;
+  bool firstParagraph = true;
+  uno::Reference<container::XEnumeration> paragraphs = access->createEnumeration();
+  while (paragraphs->hasMoreElements()) {
+    if (!firstParagraph) shown += '\n';
+    firstParagraph = false;
+    uno::Reference<container::XEnumerationAccess> paragraph(paragraphs->nextElement(), uno::UNO_QUERY);
+    uno::Reference<container::XEnumeration> portions = paragraph.is() ? paragraph->createEnumeration() : nullptr;
+    while (portions.is() && portions->hasMoreElements()) {
+      uno::Reference<text::XTextRange> portion(portions->nextElement(), uno::UNO_QUERY);
+      uno::Reference<beans::XPropertySet> properties(portion, uno::UNO_QUERY);
+      if (!portion.is()) continue;
+      shown += OptionalProperty<rtl::OUString>(properties, "TextPortionType", "") == "TextField"
+                   ? FieldText(properties, slide)
+                   : Text(portion->getString());
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 std::vector<std::vector<std::string>> SlideTexts(const uno::Reference<lang::XComponent>& document) {
@@ -38,7 +83,7 @@ std::vector<std::vector<std::string>> SlideTexts(const uno::Reference<lang::XCom
     for (sal_Int32 k = 0; k < shapes->getCount(); ++k) {
       uno::Reference<text::XText> text(shapes->getByIndex(k), uno::UNO_QUERY);
       if (!text.is()) continue;
-      std::string content = Text(text->getString());
+      std::string content = ShownText(text, int(i) + 1);
       if (!content.empty()) slides.back().push_back(content);
     }
   }

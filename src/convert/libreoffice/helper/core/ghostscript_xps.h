@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/libreoffice/helper/core/flat_opc.h"
+
 namespace office {
 
 // The Debian package that holds gs, named in the error for a machine without it.
@@ -14,9 +16,21 @@ constexpr char kGhostscriptPackage[] = "ghostscript";
 // `path` as Ghostscript's OutputFile takes it: '%' starts a page-number format there, so it is doubled.
 std::string GhostscriptOutputName(const std::string& path);
 
+// The resolution at which Ghostscript draws what it cannot keep as vector paths: pages with
+// transparency become one picture each, and text is filled line by line at this resolution too.
+constexpr int kXpsResolutionDpi = 200;
+
 // The argument vector (program first) that converts `pdfPath` to `xpsPath`.
 std::vector<std::string> XpsWriteArguments(const std::string& gs, const std::string& pdfPath,
                                            const std::string& xpsPath);
+
+// A page of Ghostscript's XPS with its pictures as plain image sources: Ghostscript wraps each one as
+// "{ColorConvertedBitmap <picture> <sRGB profile>}", which GNOME's viewer (libgxps) draws as nothing.
+// Without the profile a viewer takes the picture as sRGB, which is what that profile is.
+std::string PlainImageSources(const std::string& fixedPage);
+
+// The package's pages (*.fpage) with PlainImageSources; false when no page changed.
+bool UsePlainImageSources(std::vector<PackageEntry>* entries);
 
 struct XpsJob {
   std::string program = "gs";  // looked up on PATH unless it holds a '/'
