@@ -8,6 +8,7 @@
 
 #include "app/directory_search.h"
 #include "app/wildcard_match.h"
+#include "util/system_error.h"
 #include "util/debug_print.h"
 #include "util/posix_support.h"
 
@@ -28,7 +29,7 @@ void FindMatchingFiles(const std::string& folder, const std::string& namePattern
   DirHandle dir(opendir(where));
   if (!dir) {
     if (errno != ENOENT && errno != ENOTDIR)
-      DebugPrint("[DEBUG] opendir(\"%s\") failed: %s\n", where, std::strerror(errno));
+      DebugPrint("[DEBUG] %s\n", CallFailed("opendir(\"" + std::string(where) + "\")").c_str());
     return;
   }
   std::vector<std::string> found;

@@ -1,4 +1,5 @@
 #include "transcode/child_process_posix.h"
+#include "util/system_error.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -166,7 +167,7 @@ bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
   const std::string name = options.arguments.empty() ? std::string() : options.arguments[0];
   const std::string program = FindProgramOnPath(name);
   if (program.empty()) {
-    *error = "execv(\"" + name + "\") failed: " + std::strerror(ENOENT);
+    *error = CallFailed("execv(\"" + name + "\")", ENOENT);
     return false;
   }
   // Everything the child needs is made before fork.
@@ -177,7 +178,7 @@ bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
   const int streams[3] = {options.input, options.output, options.error};
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
-    *error = std::string("pipe2 failed: ") + std::strerror(errno);
+    *error = CallFailed("pipe2");
     return false;
   }
   const pid_t parent = getpid();
@@ -191,7 +192,7 @@ bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
   close(report[1]);
   if (pid < 0) {
     close(report[0]);
-    *error = std::string("fork failed: ") + std::strerror(forkError);
+    *error = CallFailed("fork", forkError);
     return false;
   }
   // Also from this side, so that the group exists before anyone may signal it.
@@ -205,7 +206,7 @@ bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
   if (got > 0) {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    *error = "execv(\"" + program + "\") failed: " + std::strerror(childError);
+    *error = CallFailed("execv(\"" + program + "\")", childError);
     return false;
   }
   pid_ = pid;
@@ -312,7 +313,7 @@ bool RunWithOutputPipe(ChildOptions options, const std::function<void(const char
                        const std::function<void(const char*)>& trace) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
-    *error = std::string("pipe2 failed: ") + std::strerror(errno);
+    *error = CallFailed("pipe2");
     return false;
   }
   options.output = options.error = ends[1];

@@ -9,6 +9,7 @@
 
 #include "util/posix_support.h"
 #include "util/temp_files_platform.h"
+#include "util/folders.h"
 
 bool ReadEnvironmentVariable(const char* name, std::string* value) {
   const char* found = std::getenv(name);
@@ -40,18 +41,5 @@ bool EndsWithDirectorySeparator(const std::string& directory) {
 bool DeleteTempFile(const char* path) { return unlink(path) == 0; }
 
 void DeleteDeadRunsTempFiles(const std::string& directory, const std::string& prefix) {
-  DirHandle dir(opendir(directory.c_str()));
-  if (!dir) return;
-  while (dirent* entry = readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    char* end = nullptr;
-    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-    if (pid <= 0 || *end != '-') continue;
-    const std::string path = directory + (EndsWithDirectorySeparator(directory) ? "" : "/") + name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
-    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    unlink(path.c_str());
-  }
+  RemoveDeadRunsLeftovers(directory, prefix);
 }

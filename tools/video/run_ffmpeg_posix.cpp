@@ -8,6 +8,7 @@
 
 #include "run_ffmpeg.h"
 #include "transcode/child_process_posix.h"
+#include "util/system_error.h"
 
 const char kFfmpegProgramName[] = "ffmpeg";
 const char kSearchPathSeparator = ':';
@@ -56,7 +57,7 @@ std::string RunForOutput(const std::string& program, const std::vector<std::stri
 
 bool ReplaceFileWith(const std::string& from, const std::string& to, std::string& error) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-  error = "rename(\"" + from + "\", \"" + to + "\") failed: " + std::strerror(errno);
+  error = CallFailed("rename(\"" + from + "\", \"" + to + "\")");
   return false;
 }
 

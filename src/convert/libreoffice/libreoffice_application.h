@@ -5,7 +5,7 @@
 
 #include "convert/automation.h"
 #include "convert/libreoffice/office_connection.h"
-#include "convert/libreoffice/office_protocol.h"
+#include "util/office_protocol.h"
 
 // The application object over the run's shared LibreOffice; null when LibreOffice cannot be used
 // (the helper or LibreOffice is missing or broken). Linux only.

@@ -16,6 +16,7 @@
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/posix_support.h"
+#include "util/system_error.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void HelperConnection::Start() {
   }
   int sockets[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-    throw COleDispatchException(std::string("socketpair failed: ") + std::strerror(errno));
+    throw COleDispatchException(CallFailed("socketpair"));
   }
   ScopedFd ours(sockets[0]), theirs(sockets[1]);
   ChildOptions options;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/libreoffice/office_connection.h"
-#include "convert/libreoffice/office_protocol.h"
+#include "util/office_protocol.h"
 #include "transcode/child_process_posix.h"
 
 class HelperConnection : public OfficeConnection {

@@ -1,9 +1,0 @@
-// LibreOffice's error messages as a user should see them.
-#pragma once
-
-#include <string>
-
-// `message` without what only LibreOffice's developers can read: its source file positions
-// ("at /build/.../sfxbasemodel.cxx:3208") and error-code dumps ("0x4c0c(Error Area:Io Class:Write
-// Code:12)"). What is left is trimmed; a message that held nothing else becomes "no reason given".
-std::string OfficeMessageText(const std::string& message);

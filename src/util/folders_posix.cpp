@@ -1,0 +1,51 @@
+#include <ftw.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "util/folders.h"
+#include "util/posix_support.h"
+
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
+  if (type == FTW_DP) return rmdir(path);
+  return unlink(path);
+}
+
+}  // namespace
+
+std::string MakePrivateFolder(const std::string& pattern) {
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
+}
+
+void RemoveTree(const std::string& path) {
+  if (!path.empty()) nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void RemoveDeadRunsLeftovers(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> leftovers;
+  if (DirHandle dir{opendir(folder.c_str())}) {
+    while (dirent* entry = readdir(dir.get())) {
+      const std::string name = entry->d_name;
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      char* end = nullptr;
+      const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+      if (pid <= 0 || *end != '-') continue;
+      const std::string path = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + name;
+      struct stat info;
+      if (lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) ||
+          info.st_uid != geteuid())
+        continue;
+      if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+      leftovers.push_back(path);
+    }
+  }
+  for (const std::string& path : leftovers) RemoveTree(path);
+}

@@ -1,0 +1,165 @@
+// The background encode against the real ffmpeg.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "video/video_encoder.h"
+#include "transcode/child_process_posix.h"
+#include "unit/test_support.h"
+
+namespace {
+
+// A small plain-colour picture in the PPM format, which ffmpeg reads like a PNG.
+void WritePicture(const std::string& path, unsigned char red) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n32 18\n255\n";
+  for (int i = 0; i < 32 * 18; ++i) out << red << '\x40' << '\x80';
+}
+
+// Slides of plain colours (red 0, 40, 80, ...), each for its seconds; `fade` cross-fades into every
+// slide after the first over that many seconds.
+std::vector<SlidePlan> ColourSlides(const std::vector<double>& seconds, double fade = 0) {
+  std::vector<SlidePlan> slides;
+  for (double s : seconds) {
+    SlidePlan slide;
+    slide.advanceSeconds = s;
+    slide.transition = fade > 0 ? "fade" : "";
+    slide.transitionSeconds = fade;
+    slides.push_back(slide);
+  }
+  return slides;
+}
+
+class VideoEncodingTest : public ::testing::Test {
+ protected:
+  VideoEncoding::Job MakeJob(const std::vector<SlidePlan>& slides, bool garbledPicture = false) {
+    const VideoTimeline timeline = PlanVideoTimeline(slides, 5, kVideoFramesPerSecond);
+    std::vector<std::string> names;
+    for (const TimelinePicture& picture : timeline.pictures) {
+      names.push_back("slide" + std::to_string(picture.slide) + ".ppm");
+      WritePicture(dir_.Join(names.back()), static_cast<unsigned char>(40 * picture.slide));
+    }
+    if (garbledPicture) WriteTextFile(dir_.Join(names.front()), "not a picture");
+    const EncoderScripts scripts = EncoderScriptsFor(timeline, names, {64, 36}, kVideoFramesPerSecond);
+    WriteTextFile(dir_.Join("list.txt"), scripts.list);
+    WriteTextFile(dir_.Join("graph.txt"), scripts.filter);
+    VideoEncoding::Job job;
+    job.partPath = dir_.Join("out.part");
+    job.outputPath = dir_.Join("out.wmv");
+    job.logPath = dir_.Join("encoder.log");
+    job.arguments = EncoderArguments("ffmpeg", dir_.Join("list.txt"), dir_.Join("graph.txt"), job.partPath,
+                                     timeline.totalFrames);
+    job.timeLimit = std::chrono::minutes(10);
+    job.expectedSeconds = double(timeline.totalFrames) / kVideoFramesPerSecond;
+    job.toleranceSeconds = double(timeline.shownSlides + 1) / kVideoFramesPerSecond;
+    return job;
+  }
+
+  // The red value of each frame of the finished video, decoded at 30 frames a second.
+  std::vector<int> RedOfEachFrame() {
+    ChildOptions options;
+    // The times as they stand in the file, where the video's first frame is at 0.
+    options.arguments = {
+        "ffmpeg", "-v",       "error",    "-copyts", "-i", dir_.Join("out.wmv"), "-vf", "fps=30,scale=1:1",
+        "-f",     "rawvideo", "-pix_fmt", "rgb24",   "-"};
+    std::string output, error;
+    ChildProcess child;
+    EXPECT_TRUE(RunWithOutputPipe(
+        options, [&output](const char* chunk, std::size_t n) { output.append(chunk, n); }, child, &error))
+        << error;
+    std::vector<int> reds;
+    for (std::size_t i = 0; i + 2 < output.size(); i += 3)
+      reds.push_back(static_cast<unsigned char>(output[i]));
+    return reds;
+  }
+
+  // Polls as the conversion does until the encode has ended.
+  static int WaitForEnd(VideoEncoding& encoding) {
+    int status;
+    while ((status = encoding.Status()) == kVideoStatusWorking) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return status;
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(VideoEncodingTest, MovesACompleteAsfFileIntoPlace) {
+  std::string error;
+  auto encoding = VideoEncoding::Start(MakeJob(ColourSlides({0.5, 0.25})), &error);
+  ASSERT_NE(nullptr, encoding) << error;
+  EXPECT_EQ(kVideoStatusDone, WaitForEnd(*encoding)) << encoding->FailureText();
+  EXPECT_EQ(kVideoStatusDone, encoding->Status());  // it stays done
+  EXPECT_EQ("", encoding->FailureText());
+  EXPECT_FALSE(PathExists(dir_.Join("out.part")));
+  // The ASF header object's GUID opens the file.
+  const std::string header = ReadTextFile(dir_.Join("out.wmv")).substr(0, 8);
+  EXPECT_EQ(std::string("\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8), header);
+}
+
+// Stills hold their picture for their time and a cross-fade blends them: red 0 for 1 s, a fade of
+// 1 s, red 40 for 1 s, and a cut to red 80 for 1 s.
+TEST_F(VideoEncodingTest, ShowsEachPictureForItsTimeAndCrossFadesBetween) {
+  std::vector<SlidePlan> slides = ColourSlides({1, 1, 1}, 1);
+  slides[2].transition.clear();
+  std::string error;
+  auto encoding = VideoEncoding::Start(MakeJob(slides), &error);
+  ASSERT_NE(nullptr, encoding) << error;
+  ASSERT_EQ(kVideoStatusDone, WaitForEnd(*encoding)) << encoding->FailureText();
+  const std::vector<int> reds = RedOfEachFrame();
+  ASSERT_GE(reds.size(), 119u);
+  ASSERT_LE(reds.size(), 121u);
+  auto near = [](int expected, int actual) { return actual >= expected - 8 && actual <= expected + 8; };
+  for (int frame : {0, 15, 29}) EXPECT_PRED2(near, 0, reds[frame]) << frame;
+  EXPECT_PRED2(near, 20, reds[45]);  // half way through the fade
+  EXPECT_LT(reds[35], reds[45]);
+  EXPECT_LT(reds[45], reds[55]);
+  for (int frame : {61, 75, 89}) EXPECT_PRED2(near, 40, reds[frame]) << frame;
+  for (int frame : {91, 105, 118}) EXPECT_PRED2(near, 80, reds[frame]) << frame;
+}
+
+TEST_F(VideoEncodingTest, AFailedStoppedOrAbandonedEncodeLeavesNoFile) {
+  const struct {
+    const char* name;
+    double seconds;
+    bool garbledPicture;
+    int timeLimitMs;
+    bool abandon;  // the export is dropped while it works
+  } cases[] = {
+      {"unreadable picture", 1, true, 600000, false},
+      {"past the time limit", 600, false, 0, false},
+      {"abandoned", 600, false, 600000, true},
+  };
+  for (const auto& c : cases) {
+    // Two slides that cross-fade for as long as the first lasts: every frame of it is work.
+    VideoEncoding::Job job = MakeJob(ColourSlides({c.seconds, 1}, c.seconds), c.garbledPicture);
+    job.timeLimit = std::chrono::milliseconds(c.timeLimitMs);
+    std::string error;
+    auto encoding = VideoEncoding::Start(job, &error);
+    ASSERT_NE(nullptr, encoding) << c.name << ": " << error;
+    if (c.abandon) {
+      encoding.reset();
+    } else {
+      EXPECT_EQ(kVideoStatusFailed, WaitForEnd(*encoding)) << c.name;
+      EXPECT_NE("", encoding->FailureText()) << c.name;
+    }
+    EXPECT_FALSE(PathExists(job.partPath)) << c.name;
+    EXPECT_FALSE(PathExists(job.outputPath)) << c.name;
+  }
+}
+
+TEST_F(VideoEncodingTest, AMissingEncoderIsReportedAtStart) {
+  VideoEncoding::Job job = MakeJob(ColourSlides({1}));
+  job.arguments[0] = "slidarex-no-such-encoder";
+  std::string error;
+  EXPECT_EQ(nullptr, VideoEncoding::Start(job, &error));
+  EXPECT_NE(std::string::npos, error.find("slidarex-no-such-encoder")) << error;
+}
+
+}  // namespace

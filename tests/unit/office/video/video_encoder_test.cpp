@@ -1,0 +1,103 @@
+#include "video/video_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "unit/test_support.h"
+
+namespace {
+
+TEST(VideoFrameSizeForTest, Is720LinesHighInThePagesProportions) {
+  const struct {
+    double width, height;
+    int expectedWidth;
+  } cases[] = {
+      {28000, 15750, 1280},                  // 16:9
+      {25400, 19050, 960},                   // 4:3
+      {27517, 17198, 1152},                  // 16:10
+      {21000, 29700, 510},                   // A4 portrait: 509.1 rounds to the even 510
+      {1, 1000, 16},                         // a sliver is held to a width the codec takes
+      {1000, 1, 4096},      {0, 100, 1280},  // no usable size
+      {100, 0, 1280},       {-5, 10, 1280},
+  };
+  for (const auto& c : cases) {
+    const VideoFrameSize size = VideoFrameSizeFor(c.width, c.height);
+    EXPECT_EQ(c.expectedWidth, size.width) << c.width << "x" << c.height;
+    EXPECT_EQ(720, size.height);
+    EXPECT_EQ(0, size.width % 2);
+  }
+}
+
+TEST(EncoderArgumentsTest, WritesWmvInAsfWithSilenceFromTheScripts) {
+  const std::vector<std::string> args =
+      EncoderArguments("ffmpeg", "/w/pictures.txt", "/w/graph.txt", "/w/out -y.part", 134);
+  EXPECT_EQ("ffmpeg", args.front());
+  EXPECT_EQ("/w/out -y.part", args.back());  // the output is one argument, last
+  EXPECT_EQ("asf", args[args.size() - 2]);
+  EXPECT_EQ("wmv2", OptionValue(args, "-c:v"));
+  EXPECT_EQ("wmav2", OptionValue(args, "-c:a"));
+  EXPECT_EQ("4.466667", OptionValue(args, "-t"));  // the silent track is as long as the pictures
+  EXPECT_EQ("/w/graph.txt", OptionValue(args, "-filter_complex_script"));
+  EXPECT_EQ("passthrough", OptionValue(args, "-fps_mode"));
+  EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "-nostdin"));
+  EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "/w/pictures.txt"));
+}
+
+// The list names one picture per use, in the order the graph takes them; quotes in names are escaped.
+TEST(EncoderScriptsTest, ListsEachUseOfAPictureInOrder) {
+  VideoTimeline timeline;
+  timeline.pictures.resize(2);
+  timeline.items = {{false, 0, 0, "", 30},
+                    {true, 0, 1, "fade", 15},
+                    {false, 0, 1, "", 30},
+                    {true, 1, 0, "wipeleft", 15},
+                    {false, 0, 0, "", 30}};
+  const EncoderScripts scripts = EncoderScriptsFor(timeline, {"a.png", "it's.png"}, {64, 36}, 30);
+  EXPECT_EQ(
+      "ffconcat version 1.0\nfile 'a.png'\nfile 'a.png'\nfile 'it'\\''s.png'\nfile 'it'\\''s.png'\n"
+      "file 'it'\\''s.png'\nfile 'a.png'\nfile 'a.png'\n",
+      scripts.list);
+  EXPECT_NE(std::string::npos, scripts.filter.find("segment=frames=1|2|3|4|5|6[u0][u1][u2][u3][u4][u5][u6]"));
+  // A plain fade lays the incoming picture over the outgoing one; other joins are xfade's.
+  EXPECT_NE(std::string::npos,
+            scripts.filter.find("[u2]settb=1/60,loop=loop=14:size=1,setpts=N*2,format=yuva420p,"
+                                "fade=t=in:st=0:d=0.500000:alpha=1[j1b];\n[j1a][j1b]overlay=format=yuv420"));
+  EXPECT_NE(std::string::npos,
+            scripts.filter.find("[j3a][j3b]xfade=transition=wipeleft:duration=0.500000:offset=0[s3]"));
+  EXPECT_NE(std::string::npos, scripts.filter.find("[s0][s1][s2][s3][s4]concat=n=5:v=1:a=0[v]"));
+}
+
+TEST(ParseMediaProbeTest, TellsSoundMoviesAndCoverPicturesApart) {
+  const struct {
+    const char* what;
+    const char* printed;
+    double seconds;
+    bool sound, picture;
+  } cases[] = {
+      {"a sound", "codec_type=audio\nDISPOSITION:attached_pic=0\nduration=2.000000\n", 2, true, false},
+      {"a movie with sound",
+       "codec_type=video\nDISPOSITION:attached_pic=0\ncodec_type=audio\nDISPOSITION:attached_pic=0\nduration="
+       "1.5\n",
+       1.5, true, true},
+      {"a sound with a cover picture",
+       "codec_type=audio\r\nDISPOSITION:attached_pic=0\r\ncodec_type=video\r\nDISPOSITION:attached_pic=1\r\n"
+       "duration=3.0\r\n",
+       3, true, false},
+      {"a silent movie of unknown length", "codec_type=video\nDISPOSITION:attached_pic=0\nduration=N/A\n", -1,
+       false, true},
+      {"nothing printed", "", -1, false, false},
+  };
+  for (const auto& c : cases) {
+    const MediaProbe probe = ParseMediaProbe(c.printed);
+    EXPECT_DOUBLE_EQ(c.seconds, probe.seconds) << c.what;
+    EXPECT_EQ(c.sound, probe.sound) << c.what;
+    EXPECT_EQ(c.picture, probe.picture) << c.what;
+  }
+  EXPECT_EQ("file:-i.wav", MediaProbeArguments("-i.wav").back());  // never an option, never a protocol
+}
+
+}  // namespace

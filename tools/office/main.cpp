@@ -1,0 +1,154 @@
+// slidarex-office: drives one LibreOffice instance for slidarex over the line protocol of
+// convert/libreoffice/office_protocol.h. slidarex starts it with the protocol's socket as standard
+// input and output; it ends at "quit", at the end of its input, or when told to by a signal, and in
+// each case takes its LibreOffice instance and everything it left behind with it.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <com/sun/star/uno/Exception.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <osl/file.hxx>
+#include <string>
+#include <vector>
+
+#include "uno/office_message.h"
+#include "util/office_protocol.h"
+#include "uno/document_service.h"
+#include "uno/helper_error.h"
+#include "uno/network_block.h"
+#include "transcode/child_process_posix.h"
+#include "uno/uno_text.h"
+
+namespace {
+
+int g_channel = -1;
+
+// The socket comes in as fd 0 and 1; afterwards those point elsewhere, so that nothing printed by
+// a library can corrupt the protocol.
+bool TakeChannel() {
+  g_channel = fcntl(0, F_DUPFD_CLOEXEC, 3);
+  if (g_channel < 0) return false;
+  int devNull = open("/dev/null", O_RDWR);
+  dup2(devNull, 0);
+  dup2(2, 1);
+  if (devNull > 2) close(devNull);
+  return true;
+}
+
+bool WriteAll(const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(g_channel, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += std::size_t(n);
+  }
+  return true;
+}
+
+bool ReadLine(office::LineBuffer* buffer, std::string* line) {
+  char chunk[4096];
+  while (!buffer->NextLine(line)) {
+    ssize_t n = read(g_channel, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer->Append(chunk, std::size_t(n));
+  }
+  return true;
+}
+
+std::int64_t Number(const std::vector<std::string>& request, std::size_t index) {
+  std::int64_t value = 0;
+  if (index >= request.size() || !office::ParseInteger(request[index], &value)) {
+    throw HelperError("Malformed request from slidarex (" + request[0] + ").");
+  }
+  return value;
+}
+
+const std::string& Field(const std::vector<std::string>& request, std::size_t index) {
+  if (index >= request.size()) throw HelperError("Malformed request from slidarex (" + request[0] + ").");
+  return request[index];
+}
+
+std::vector<std::string> Dispatch(DocumentService& service, const std::vector<std::string>& request) {
+  const std::string& verb = request[0];
+  if (verb == "hello") {
+    std::string build, version;
+    service.Hello(&build, &version);
+    return {office::kReplyOk, build, version};
+  }
+  if (verb == "open") {
+    int slides = 0;
+    int id = service.Open(Field(request, 1), Number(request, 2), &slides);
+    return {office::kReplyOk, std::to_string(id), std::to_string(slides)};
+  }
+  if (verb == "save") {
+    service.Save(int(Number(request, 1)), Field(request, 2), int(Number(request, 3)), Number(request, 4));
+    return {office::kReplyOk};
+  }
+  if (verb == "status")
+    return {office::kReplyOk, std::to_string(service.VideoStatus(int(Number(request, 1))))};
+  if (verb == "close") {
+    service.Close(int(Number(request, 1)), Number(request, 2));
+    return {office::kReplyOk};
+  }
+  throw HelperError("Unknown request from slidarex (" + verb + ").");
+}
+
+std::vector<std::string> Answer(DocumentService& service, const std::string& line) {
+  std::vector<std::string> request;
+  if (!office::DecodeMessage(line, &request) || request[0].empty()) {
+    return {office::kReplyError, "Malformed request from slidarex."};
+  }
+  try {
+    return Dispatch(service, request);
+  } catch (const HelperError& e) {
+    return {office::kReplyError, e.what()};
+  } catch (const css::uno::Exception& e) {
+    return {office::kReplyError, "LibreOffice reported an error: " + OfficeMessageText(Text(e.Message))};
+  } catch (const std::exception& e) {
+    return {office::kReplyError, std::string("The LibreOffice helper failed: ") + e.what()};
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // First, while this is the only thread: nothing started from here may reach the network.
+  std::string why;
+  if (!BlockNetwork(&why)) std::fprintf(stderr, "[DEBUG] The network stays open to LibreOffice: %s\n", why.c_str());
+  // Told to end (or slidarex died): LibreOffice, its scratch folder and any partial output go at once.
+  StopOnInterrupt(EmergencyCleanup, 0);
+  signal(SIGPIPE, SIG_IGN);
+  std::setlocale(LC_CTYPE, "");  // paths go to LibreOffice in the encoding it reads them back with
+  if (!TakeChannel()) {
+    std::perror("slidarex-office: no channel on standard input");
+    return 2;
+  }
+  // Our UNO runtime finds LibreOffice's types and services through this; soffice does not get it.
+  std::string rc = "vnd.sun.star.pathname:" + std::string(SLIDAREX_LO_PROGRAM_DIR) + "/fundamentalrc";
+  setenv("URE_BOOTSTRAP", rc.c_str(), 1);
+
+  int result = 0;
+  {
+    DocumentService service(argc > 1 && std::string(argv[1]) == "--diagnostics");
+    office::LineBuffer buffer;
+    std::string line;
+    while (ReadLine(&buffer, &line)) {
+      if (line == "quit") {
+        service.Shutdown();
+        WriteAll(office::EncodeMessage({office::kReplyOk}));
+        break;
+      }
+      if (!WriteAll(office::EncodeMessage(Answer(service, line)))) {
+        result = 1;
+        break;
+      }
+    }
+  }
+  return result;
+}

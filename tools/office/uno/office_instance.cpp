@@ -1,0 +1,429 @@
+#include "uno/office_instance.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <osl/file.hxx>
+#include <random>
+#include <rtl/ustring.hxx>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "uno/font_aliases.h"
+#include "uno/office_profile.h"
+#include "uno/publish_file.h"
+#include "uno/helper_error.h"
+#include "uno/uno_text.h"
+#include "util/folders.h"
+#include "util/path_text.h"
+#include "util/paths.h"
+#include "util/posix_support.h"
+#include "util/temp_files.h"
+
+extern char** environ;
+
+using namespace css;
+
+namespace {
+
+constexpr int kFreshProfileExitCode = 81;
+constexpr int kMaxFreshProfileRestarts = 3;
+constexpr std::int64_t kTerminateLimitMs = 10000;
+
+bool IsExecutable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+std::string OfficeDirBehind(const std::string& launcher) {
+  char resolved[PATH_MAX];
+  if (!realpath(launcher.c_str(), resolved)) return std::string();
+  std::string dir = FolderPart(resolved);
+  return IsExecutable(dir + "/soffice.bin") ? dir : std::string();
+}
+
+// The installation behind the soffice that PATH names.
+std::string FromPathVariable() {
+  const std::string launcher = FindProgramOnPath("soffice");
+  return launcher.empty() ? std::string() : OfficeDirBehind(launcher);
+}
+
+std::vector<std::string> OptInstalls() {
+  std::vector<std::string> found;
+  DirHandle opt(opendir("/opt"));
+  if (!opt) return found;
+  while (dirent* entry = readdir(opt.get())) {
+    if (std::strncmp(entry->d_name, "libreoffice", 11) == 0)
+      found.push_back(std::string("/opt/") + entry->d_name + "/program");
+  }
+  // The newest version sorts last.
+  std::sort(found.rbegin(), found.rend());
+  return found;
+}
+
+// The component context of our own process: only the URE bridge, no office.
+uno::Reference<uno::XComponentContext> LocalContext() {
+  static uno::Reference<uno::XComponentContext> context = cppu::defaultBootstrap_InitialComponentContext();
+  return context;
+}
+
+std::string IniValue(const std::string& file, const std::string& key) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size() + 1, key + "=") == 0) return line.substr(key.size() + 1);
+  }
+  return std::string();
+}
+
+constexpr char kScratchPrefix[] = "slidarex-office-";
+
+// LibreOffice's environment: ours, without our bootstrap setting (which would make soffice abort),
+// with a private TMPDIR, home and caches inside the scratch folder, and no desktop settings backend,
+// so that nothing is written into the user's home and nothing asks for one. No session bus and GIO's
+// local file access only: GIO's virtual file systems would otherwise fetch a deck's smb:, dav: or
+// ftp: links through daemons outside the closed network of this process (network_block.h).
+std::vector<std::string> OfficeEnvironment(const std::string& scratchDir,
+                                           const std::string& gstreamerRegistry) {
+  static const char* const kReplaced[] = {
+      "URE_BOOTSTRAP=",     "TMPDIR=",      "HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
+      "GSETTINGS_BACKEND=", "GST_REGISTRY=", "DBUS_SESSION_BUS_ADDRESS=", "GIO_USE_VFS=", "FONTCONFIG_FILE="};
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    bool replaced = false;
+    for (const char* name : kReplaced) replaced = replaced || std::strncmp(*e, name, std::strlen(name)) == 0;
+    if (!replaced) env.push_back(*e);
+  }
+  env.push_back("TMPDIR=" + scratchDir + "/tmp");
+  env.push_back("HOME=" + scratchDir + "/home");
+  env.push_back("XDG_CONFIG_HOME=" + scratchDir + "/home/.config");
+  env.push_back("XDG_CACHE_HOME=" + scratchDir + "/cache");
+  env.push_back("XDG_DATA_HOME=" + scratchDir + "/home/.local/share");
+  env.push_back("GSETTINGS_BACKEND=memory");
+  env.push_back("GIO_USE_VFS=local");
+  env.push_back("FONTCONFIG_FILE=" + scratchDir + "/fonts.conf");
+  env.push_back("GST_REGISTRY=" + (gstreamerRegistry.empty() ? scratchDir + "/cache/gstreamer-registry.bin"
+                                                             : gstreamerRegistry));
+  return env;
+}
+
+struct EmergencyState {
+  std::mutex mutex;
+  pid_t group = 0;
+  std::string scratchDir;
+  std::vector<std::string> sockets;
+};
+
+EmergencyState& Emergency() {
+  static EmergencyState state;
+  return state;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder(const std::string& parent, const std::string& prefix)
+    : path_(MakePrivateFolder(parent + "/" + prefix + "XXXXXX")) {
+  if (path_.empty()) throw SaveError(CallFailed("mkdtemp(\"" + parent + "/" + prefix + "XXXXXX\")"));
+}
+
+std::string FindOfficeProgramDir() {
+  std::string dir = FromPathVariable();
+  if (!dir.empty()) return dir;
+  std::vector<std::string> candidates = {SLIDAREX_LO_PROGRAM_DIR, "/usr/lib/libreoffice/program",
+                                         "/usr/local/lib/libreoffice/program",
+                                         "/usr/lib64/libreoffice/program"};
+  for (const std::string& opt : OptInstalls()) candidates.push_back(opt);
+  for (const std::string& candidate : candidates) {
+    if (IsExecutable(candidate + "/soffice.bin")) return candidate;
+  }
+  return std::string();
+}
+
+std::vector<std::string> UnixSocketsOfProcess(pid_t pid) {
+  std::set<std::string> inodes;
+  std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+  if (DirHandle dir{opendir(fdDir.c_str())}) {
+    while (dirent* entry = readdir(dir.get())) {
+      char target[64];
+      ssize_t n = readlink((fdDir + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+      if (n <= 0) continue;
+      target[n] = '\0';
+      if (std::strncmp(target, "socket:[", 8) == 0)
+        inodes.insert(std::string(target + 8, std::strcspn(target + 8, "]")));
+    }
+  }
+  std::vector<std::string> paths;
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  std::getline(table, line);  // header
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string num, refs, protocol, flags, type, state, inode, path;
+    if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path)) continue;
+    if (path[0] == '/' && inodes.count(inode)) paths.push_back(path);
+  }
+  return paths;
+}
+
+void RegisterForEmergencyCleanup(pid_t group, const std::string& scratchDir,
+                                 const std::vector<std::string>& sockets) {
+  EmergencyState& state = Emergency();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.group = group;
+  state.scratchDir = scratchDir;
+  state.sockets = sockets;
+}
+
+void EmergencyCleanup() {
+  RemovePublishInProgress();
+  EmergencyState& state = Emergency();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (state.group > 1) {
+    kill(-state.group, SIGKILL);
+    // A killed process may still finish the call it was in (creating a file in the scratch folder,
+    // say): the folder goes once the whole group is gone, or after two seconds at most.
+    for (int waited = 0; waited < 200; ++waited) {
+      waitpid(state.group, nullptr, WNOHANG);
+      if (kill(-state.group, 0) != 0 && errno == ESRCH) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  for (const std::string& socket : state.sockets) unlink(socket.c_str());
+  RemoveTree(state.scratchDir);
+}
+
+OfficeInstance::OfficeInstance(std::string programDir, Watchdog& watchdog)
+    : programDir_(std::move(programDir)), watchdog_(watchdog) {}
+
+OfficeInstance::~OfficeInstance() { Stop(); }
+
+void OfficeInstance::MakeScratchDir() {
+  // The folder of the run's other temporary files, so that one setting decides where they all go.
+  std::string base = TempDirectory();
+  if (base.empty() || base.back() != '/') base += '/';
+  RemoveDeadRunsLeftovers(base.substr(0, base.size() - 1), kScratchPrefix);
+  const std::string pattern = base + kScratchPrefix + std::to_string(getpid()) + "-XXXXXX";
+  scratchDir_ = MakePrivateFolder(pattern);
+  if (scratchDir_.empty()) throw HelperError(CallFailed("mkdtemp(\"" + pattern + "\")"));
+  for (const char* sub : {"/profile", "/profile/user", "/tmp", "/home", "/cache"}) {
+    if (mkdir((scratchDir_ + sub).c_str(), 0700) != 0) throw HelperError(CallFailed("mkdir"));
+  }
+  WriteFontconfigFile();
+  profileCache_ = ProfileCache(
+      ProfileCacheFolder(), ProfileCacheName(programDir_, IniValue(programDir_ + "/versionrc", "buildid")));
+  profileCopied_ = profileCache_.CopyInto(scratchDir_ + "/profile/user");
+  if (!profileCopied_) WriteFreshProfile();
+  std::random_device random;
+  pipeName_ = "slidarex-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000000u);
+  sockets_ = {"/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + pipeName_};
+  RegisterForEmergencyCleanup(0, scratchDir_, sockets_);
+}
+
+void OfficeInstance::WriteFontconfigFile() {
+  // The configuration that fontconfig would read for us (FONTCONFIG_FILE honoured), included whole.
+  FcChar8* machine = FcConfigFilename(nullptr);
+  const std::string text =
+      FontconfigAliasesText(machine ? reinterpret_cast<const char*>(machine) : "/etc/fonts/fonts.conf");
+  if (machine) FcStrFree(machine);
+  std::ofstream out(fontconfigFile());
+  out << text;
+  out.close();
+  if (!out) throw HelperError(CallFailed("write(\"" + fontconfigFile() + "\")"));
+}
+
+void OfficeInstance::WriteFreshProfile() {
+  // Whatever a copy of the kept profile left there goes first.
+  const std::string user = scratchDir_ + "/profile/user";
+  RemoveTree(user);
+  if (mkdir(user.c_str(), 0700) != 0) throw HelperError(CallFailed("mkdir"));
+  profileCopied_ = false;
+  // Without this LibreOffice runs its graphics self-tests at each start of a fresh profile.
+  const std::string version =
+      SetupVersionFromRegistry(ReadWholeFile(programDir_ + "/../share/registry/main.xcd"));
+  if (!version.empty()) {
+    std::ofstream settings(user + "/registrymodifications.xcu");
+    settings << ProfileSettingsText(version);
+  }
+}
+
+void OfficeInstance::Launch() {
+  std::string program = programDir_ + "/soffice.bin";
+  ChildOptions options;
+  options.arguments = {program,
+                       "-env:UserInstallation=" + Text(FileUrl(scratchDir_ + "/profile")),
+                       "--accept=pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext",
+                       "--headless",
+                       "--invisible",
+                       "--nologo",
+                       "--norestore",
+                       "--nofirststartwizard",
+                       "--nodefault",
+                       "--nolockcheck"};
+  // GStreamer's list of its plugins (LibreOffice reads a deck's media through it) is kept beside the
+  // kept profile: building it anew costs half a second on every run with media.
+  options.environment = OfficeEnvironment(scratchDir_, profileCache_.FilePath("gstreamer-registry.bin"));
+  options.output = kChildStreamNull;
+  options.ownProcessGroup = true;
+  options.deathSignal = SIGKILL;
+  std::string error;
+  if (!child_.Start(options, &error)) throw HelperError(error);
+  RegisterForEmergencyCleanup(child_.pid(), scratchDir_, sockets_);
+}
+
+bool OfficeInstance::TryConnect() {
+  try {
+    uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(LocalContext());
+    rtl::OUString url = rtl::OUString::createFromAscii(
+        ("uno:pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext").c_str());
+    uno::Reference<uno::XComponentContext> remote(resolver->resolve(url), uno::UNO_QUERY_THROW);
+    desktop_ = frame::Desktop::create(remote);
+    context_ = remote;
+    return true;
+  } catch (const connection::NoConnectException&) {
+    return false;
+  }
+}
+
+void OfficeInstance::ReadVersion() {
+  build_ = IniValue(programDir_ + "/versionrc", "buildid");
+  version_.clear();
+  try {
+    uno::Reference<lang::XMultiServiceFactory> provider(
+        context_->getServiceManager()->createInstanceWithContext(
+            "com.sun.star.configuration.ConfigurationProvider", context_),
+        uno::UNO_QUERY_THROW);
+    beans::PropertyValue node;
+    node.Name = "nodepath";
+    node.Value <<= rtl::OUString("/org.openoffice.Setup/Product");
+    uno::Any arg;
+    arg <<= node;
+    uno::Reference<container::XNameAccess> product(
+        provider->createInstanceWithArguments("com.sun.star.configuration.ConfigurationAccess",
+                                              uno::Sequence<uno::Any>(&arg, 1)),
+        uno::UNO_QUERY_THROW);
+    rtl::OUString name, about;
+    product->getByName("ooName") >>= name;
+    product->getByName("ooSetupVersionAboutBox") >>= about;
+    version_ = Text(name) + " " + Text(about);
+  } catch (const uno::Exception&) {
+  }
+  if (version_.empty()) version_ = "LibreOffice";
+  if (build_.empty()) build_ = "unknown";
+}
+
+void OfficeInstance::Start(std::int64_t limitMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  MakeScratchDir();
+  Launch();
+  int restarts = 0;
+  bool keptProfile = false;
+  for (;;) {
+    if (child_.Wait(0)) {
+      const bool freshStartDone = child_.ExitedWith(kFreshProfileExitCode);
+      if (++restarts > kMaxFreshProfileRestarts || (!freshStartDone && !profileCopied_)) {
+        Cleanup();
+        throw HelperError("LibreOffice (" + programDir_ + "/soffice.bin) ended at start with " +
+                          child_.EndText());
+      }
+      if (freshStartDone) {
+        std::fprintf(stderr, "[DEBUG] LibreOffice set its profile up and starts again\n");
+      }
+      if (freshStartDone && !keptProfile) {
+        // The profile as a start that set it up leaves it, no document ever opened in it: a fresh one,
+        // or a kept one that LibreOffice brought up to date (after an extension was installed, say).
+        if (profileCopied_) profileCache_.Forget();
+        profileCache_.Keep(scratchDir_ + "/profile/user");
+        keptProfile = true;
+      } else if (!freshStartDone) {
+        // The kept profile did not start: forgotten, and this instance starts from a fresh one.
+        std::fprintf(stderr,
+                     "[DEBUG] LibreOffice did not start from the profile kept in %s (%s); it is removed\n",
+                     profileCache_.Path().c_str(), child_.EndText().c_str());
+        profileCache_.Forget();
+        WriteFreshProfile();
+      }
+      Launch();  // a fresh profile's first run ends by design
+      continue;
+    }
+    if (TryConnect()) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      Discard();
+      throw HelperError("LibreOffice did not accept a connection within " + std::to_string(limitMs / 1000) +
+                        " s");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ListSockets();
+  RegisterForEmergencyCleanup(child_.pid(), scratchDir_, sockets_);
+  // slidarex shows the helper's diagnostics under -debug only.
+  std::fprintf(stderr, "[DEBUG] LibreOffice started: %s/soffice.bin, process %d, profile %s/profile%s\n",
+               programDir_.c_str(), int(child_.pid()), scratchDir_.c_str(),
+               profileCopied_ ? (" (a copy of " + profileCache_.Path() + ")").c_str() : "");
+  started_ = std::chrono::steady_clock::now();
+  documentsLoaded = 0;
+  {
+    WatchdogScope guard(watchdog_, child_.pid(), limitMs);
+    ReadVersion();
+  }
+}
+
+bool OfficeInstance::Running() { return child_.Running() && !child_.Wait(0); }
+
+void OfficeInstance::Stop() {
+  if (desktop_.is() && Running()) {
+    try {
+      WatchdogScope guard(watchdog_, child_.pid(), kTerminateLimitMs);
+      desktop_->terminate();
+    } catch (const uno::Exception&) {
+    }
+    child_.Wait(kTerminateLimitMs);
+  }
+  Discard();
+}
+
+void OfficeInstance::Discard() {
+  if (child_.Running()) {
+    // An instance that never answered has not had its sockets listed yet.
+    ListSockets();
+    child_.Signal(SIGKILL);
+    child_.Wait(-1);
+  }
+  // Released after the kill: a call on a bridge to a stopped process could otherwise wait.
+  desktop_.clear();
+  context_.clear();
+  Cleanup();
+}
+
+void OfficeInstance::ListSockets() {
+  for (const std::string& socket : UnixSocketsOfProcess(child_.pid())) {
+    if (std::find(sockets_.begin(), sockets_.end(), socket) == sockets_.end()) sockets_.push_back(socket);
+  }
+}
+
+void OfficeInstance::Cleanup() {
+  for (const std::string& socket : sockets_) unlink(socket.c_str());
+  sockets_.clear();
+  RemoveTree(scratchDir_);
+  scratchDir_.clear();
+  RegisterForEmergencyCleanup(0, std::string(), {});
+}

@@ -1,0 +1,83 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "uno/publish_file.h"
+#include "util/path_text.h"
+#include "util/posix_support.h"
+#include "util/system_error.h"
+
+namespace {
+
+std::mutex g_inProgressLock;
+std::string g_inProgress;
+
+void SetInProgress(const std::string& path) {
+  std::lock_guard<std::mutex> hold(g_inProgressLock);
+  g_inProgress = path;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = write(fd, data, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      if (done == 0) errno = ENOSPC;
+      return false;
+    }
+    data += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+// Copies every byte; false with errno set on the first failure, the close and the sync included.
+bool CopyChecked(const std::string& from, const std::string& to) {
+  ScopedFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.Get() < 0) return false;
+  ScopedFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (out.Get() < 0) return false;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(in.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!WriteAll(out.Get(), buffer, static_cast<std::size_t>(got))) return false;
+  }
+  if (fsync(out.Get()) != 0) return false;
+  return close(out.Release()) == 0;
+}
+
+}  // namespace
+
+bool PublishFile(const std::string& from, const std::string& to, std::string* error) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  int failure = errno;
+  if (failure == EXDEV) {
+    const std::string scratch = ScratchNameBeside(to, static_cast<unsigned long>(getpid()));
+    SetInProgress(scratch);
+    const bool copied = CopyChecked(from, scratch);
+    failure = errno;
+    if (copied && std::rename(scratch.c_str(), to.c_str()) == 0) {
+      SetInProgress(std::string());
+      std::remove(from.c_str());
+      return true;
+    }
+    if (copied) failure = errno;
+    std::remove(scratch.c_str());
+    SetInProgress(std::string());
+  }
+  std::remove(from.c_str());
+  *error = ErrnoText(failure);
+  return false;
+}
+
+void RemovePublishInProgress() {
+  std::lock_guard<std::mutex> hold(g_inProgressLock);
+  if (!g_inProgress.empty()) unlink(g_inProgress.c_str());
+}

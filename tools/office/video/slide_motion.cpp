@@ -1,0 +1,271 @@
+#include "video/slide_motion.h"
+
+#include <algorithm>
+#include <com/sun/star/animations/Timing.hpp>
+#include <com/sun/star/animations/TransitionType.hpp>
+#include <com/sun/star/animations/XAnimate.hpp>
+#include <com/sun/star/animations/XAnimationNode.hpp>
+#include <com/sun/star/animations/XAnimationNodeSupplier.hpp>
+#include <com/sun/star/animations/XAudio.hpp>
+#include <com/sun/star/animations/XCommand.hpp>
+#include <com/sun/star/animations/XTransitionFilter.hpp>
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/presentation/AnimationSpeed.hpp>
+#include <com/sun/star/presentation/EffectCommands.hpp>
+#include <com/sun/star/presentation/EffectNodeType.hpp>
+#include <com/sun/star/presentation/EffectPresetClass.hpp>
+#include <com/sun/star/presentation/ParagraphTarget.hpp>
+#include <cppuhelper/exc_hlp.hxx>
+
+#include "uno/uno_text.h"
+
+using namespace css;
+
+namespace {
+
+std::vector<uno::Reference<animations::XAnimationNode>> Children(
+    const uno::Reference<animations::XAnimationNode>& node) {
+  std::vector<uno::Reference<animations::XAnimationNode>> children;
+  uno::Reference<container::XEnumerationAccess> access(node, uno::UNO_QUERY);
+  if (!access.is()) return children;
+  uno::Reference<container::XEnumeration> items = access->createEnumeration();
+  while (items.is() && items->hasMoreElements()) {
+    uno::Reference<animations::XAnimationNode> child(items->nextElement(), uno::UNO_QUERY);
+    if (child.is()) children.push_back(child);
+  }
+  return children;
+}
+
+// A node's begin or duration in seconds; `fallback` where it is not a plain number (indefinite, an
+// event, the media's own length).
+double Seconds(const uno::Any& value, double fallback) {
+  double seconds = 0;
+  return (value >>= seconds) ? seconds : fallback;
+}
+
+// The node's user data entry `name` ("node-type", "preset-class", "preset-id").
+uno::Any UserData(const uno::Reference<animations::XAnimationNode>& node, const char* name) {
+  const uno::Sequence<beans::NamedValue> data = node->getUserData();
+  for (sal_Int32 i = 0; i < data.getLength(); ++i) {
+    if (data[i].Name.equalsAscii(name)) return data[i].Value;
+  }
+  return uno::Any();
+}
+
+sal_Int16 Int16Data(const uno::Reference<animations::XAnimationNode>& node, const char* name) {
+  sal_Int16 value = -1;
+  UserData(node, name) >>= value;
+  return value;
+}
+
+// How long the effect's own animations run, from the effect's start.
+double EffectSeconds(const uno::Reference<animations::XAnimationNode>& effect) {
+  double longest = 0;
+  for (const auto& child : Children(effect)) {
+    longest = std::max(longest, Seconds(child->getBegin(), 0) + Seconds(child->getDuration(), 0));
+  }
+  return longest;
+}
+
+// Whether the effect is of the fade or dissolve family: by its preset, or by the transition filter it runs.
+bool Fades(const uno::Reference<animations::XAnimationNode>& effect) {
+  rtl::OUString preset;
+  UserData(effect, "preset-id") >>= preset;
+  if (preset.indexOf("fade") >= 0 || preset.indexOf("dissolve") >= 0) return true;
+  for (const auto& child : Children(effect)) {
+    uno::Reference<animations::XTransitionFilter> filter(child, uno::UNO_QUERY);
+    if (filter.is() && (filter->getTransition() == animations::TransitionType::FADE ||
+                        filter->getTransition() == animations::TransitionType::DISSOLVE))
+      return true;
+  }
+  return false;
+}
+
+// The shape or paragraph that the effect's animations work on; empty when none names one.
+bool EffectTarget(const uno::Reference<animations::XAnimationNode>& effect, MotionTarget* target) {
+  for (const auto& child : Children(effect)) {
+    uno::Reference<animations::XAnimate> animate(child, uno::UNO_QUERY);
+    if (!animate.is()) continue;
+    const uno::Any value = animate->getTarget();
+    presentation::ParagraphTarget paragraph;
+    if (value >>= paragraph) {
+      target->shape = paragraph.Shape;
+      target->paragraph = paragraph.Paragraph;
+    } else {
+      value >>= target->shape;
+      target->paragraph = -1;
+    }
+    if (target->shape.is()) return true;
+  }
+  return false;
+}
+
+int TargetIndex(std::vector<MotionTarget>* targets, const MotionTarget& target) {
+  for (std::size_t i = 0; i < targets->size(); ++i) {
+    if ((*targets)[i].shape == target.shape && (*targets)[i].paragraph == target.paragraph)
+      return static_cast<int>(i);
+  }
+  targets->push_back(target);
+  return static_cast<int>(targets->size() - 1);
+}
+
+// The sounds that the effect starts: "play" commands on media shapes, and audio nodes (the effect's
+// own sound), at the effect's start plus their own delay.
+void ReadEffectMedia(const uno::Reference<animations::XAnimationNode>& effect, int step, double begin,
+                     SlideMotion* motion) {
+  std::vector<uno::Reference<animations::XAnimationNode>> nodes = Children(effect);
+  nodes.insert(nodes.begin(), effect);
+  for (const auto& node : nodes) {
+    MediaStart media;
+    media.step = step;
+    media.begin = begin + (node == effect ? 0.0 : Seconds(node->getBegin(), 0));
+    uno::Reference<animations::XCommand> command(node, uno::UNO_QUERY);
+    uno::Reference<animations::XAudio> audio(node, uno::UNO_QUERY);
+    if (command.is() && command->getCommand() == presentation::EffectCommands::PLAY) {
+      command->getTarget() >>= media.shape;
+    } else if (audio.is()) {
+      const uno::Any source = audio->getSource();
+      if (!(source >>= media.url)) source >>= media.shape;
+      animations::Timing repeat = animations::Timing_MEDIA;
+      media.loop = (audio->getRepeatCount() >>= repeat) && repeat == animations::Timing_INDEFINITE;
+    }
+    if (media.shape.is() || !media.url.isEmpty()) motion->media.push_back(media);
+  }
+}
+
+// The main sequence: a list of click groups, each a list of parallel groups (after-previous chains,
+// each starting at its own offset), each a list of effects with their own delays.
+void ReadMainSequence(const uno::Reference<animations::XAnimationNode>& sequence, SlideMotion* motion) {
+  int step = 0;
+  for (const auto& click : Children(sequence)) {
+    const auto groups = Children(click);
+    bool clicked = false;
+    for (const auto& group : groups) {
+      for (const auto& effect : Children(group)) {
+        clicked = Int16Data(effect, "node-type") == presentation::EffectNodeType::ON_CLICK;
+        break;
+      }
+      break;
+    }
+    // Effects before the first click start with the slide; each click group after that is a step.
+    if (clicked || step > 0) ++step;
+    for (const auto& group : groups) {
+      const double groupBegin = Seconds(group->getBegin(), 0);
+      for (const auto& effect : Children(group)) {
+        const double begin = groupBegin + Seconds(effect->getBegin(), 0);
+        ReadEffectMedia(effect, step, begin, motion);
+        MotionTarget target;
+        if (!EffectTarget(effect, &target)) continue;
+        // Paragraphs are not drawn state by state: changing a text's attributes in a loaded deck again
+        // and again makes LibreOffice 7.4 crash at random (a freed pointer). A paragraph shows from
+        // the start of its slide; whole shapes build.
+        if (target.paragraph >= 0) continue;
+        BuildEffect built;
+        built.step = step;
+        built.begin = begin;
+        built.seconds = EffectSeconds(effect);
+        const sal_Int16 presetClass = Int16Data(effect, "preset-class");
+        built.kind = presetClass == presentation::EffectPresetClass::ENTRANCE ? EffectKind::kEntrance
+                     : presetClass == presentation::EffectPresetClass::EXIT   ? EffectKind::kExit
+                                                                              : EffectKind::kOther;
+        built.fades = Fades(effect);
+        built.target = TargetIndex(&motion->targets, target);
+        motion->plan.effects.push_back(built);
+      }
+    }
+  }
+  motion->plan.clickSteps = step;
+}
+
+double TransitionSeconds(const uno::Reference<beans::XPropertySet>& page) {
+  const double seconds = OptionalProperty<double>(page, "TransitionDuration", -1);
+  if (seconds > 0) return seconds;
+  switch (
+      OptionalProperty<presentation::AnimationSpeed>(page, "Speed", presentation::AnimationSpeed_MEDIUM)) {
+    case presentation::AnimationSpeed_SLOW:
+      return 3.0;
+    case presentation::AnimationSpeed_FAST:
+      return 1.0;
+    default:
+      return 2.0;
+  }
+}
+
+std::string CaughtText() {
+  const uno::Any caught = cppu::getCaughtException();
+  uno::Exception e;
+  caught >>= e;
+  return Text(caught.getValueTypeName()) + (e.Message.isEmpty() ? "" : ": " + Text(e.Message));
+}
+
+}  // namespace
+
+SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
+                            std::vector<std::string>* notes) {
+  SlideMotion motion;
+  try {
+    const sal_Int16 type = OptionalProperty<sal_Int16>(page, "TransitionType", 0);
+    motion.plan.transition = XfadeTransitionFor(
+        type, OptionalProperty<sal_Int16>(page, "TransitionSubtype", 0),
+        OptionalProperty<bool>(page, "TransitionDirection", true),
+        static_cast<std::uint32_t>(OptionalProperty<sal_Int32>(page, "TransitionFadeColor", 0)));
+    if (!motion.plan.transition.empty()) motion.plan.transitionSeconds = TransitionSeconds(page);
+    // The transition sound: a URL, or a flag that stops the sounds before it (nothing to play).
+    MediaStart sound;
+    sound.withTransition = true;
+    const rtl::OUString soundKey("Sound");
+    if (page->getPropertySetInfo()->hasPropertyByName(soundKey) &&
+        (page->getPropertyValue(soundKey) >>= sound.url)) {
+      sound.loop = OptionalProperty<bool>(page, "LoopSound", false);
+      if (!sound.url.isEmpty()) motion.media.push_back(sound);
+    }
+  } catch (const uno::Exception&) {
+    notes->push_back("its transition cannot be read (" + CaughtText() + "); it cross-fades");
+    motion.plan.transition = "fade";
+    motion.plan.transitionSeconds = 1.0;
+  }
+  try {
+    uno::Reference<animations::XAnimationNodeSupplier> supplier(page, uno::UNO_QUERY);
+    const uno::Reference<animations::XAnimationNode> root =
+        supplier.is() ? supplier->getAnimationNode() : uno::Reference<animations::XAnimationNode>();
+    for (const auto& sequence : root.is() ? Children(root) : decltype(Children(root))()) {
+      if (Int16Data(sequence, "node-type") == presentation::EffectNodeType::MAIN_SEQUENCE) {
+        ReadMainSequence(sequence, &motion);
+      }
+    }
+  } catch (const uno::Exception&) {
+    notes->push_back("its animations cannot be read (" + CaughtText() + "); it shows as a still");
+    motion.plan.effects.clear();
+    motion.plan.clickSteps = 0;
+    motion.targets.clear();
+    motion.media.erase(std::remove_if(motion.media.begin(), motion.media.end(),
+                                      [](const MediaStart& m) { return !m.withTransition; }),
+                       motion.media.end());
+  }
+  motion.plan.targets = static_cast<int>(motion.targets.size());
+  return motion;
+}
+
+BuildState::BuildState(const std::vector<MotionTarget>& targets, const std::vector<bool>& shown) {
+  for (std::size_t i = 0; i < targets.size() && i < shown.size(); ++i) {
+    if (shown[i] || targets[i].paragraph >= 0) continue;
+    uno::Reference<beans::XPropertySet> shape(targets[i].shape, uno::UNO_QUERY);
+    const rtl::OUString key = "Visible";
+    if (!shape.is() || !shape->getPropertySetInfo()->hasPropertyByName(key)) continue;
+    saved_.push_back({shape, shape->getPropertyValue(key)});
+    shape->setPropertyValue(key, uno::Any(false));
+  }
+}
+
+BuildState::~BuildState() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    try {
+      it->shape->setPropertyValue("Visible", it->visible);
+    } catch (const uno::Exception&) {
+      // the document is only read and closes after the export: a value left changed harms nothing
+    }
+  }
+}

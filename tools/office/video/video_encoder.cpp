@@ -1,0 +1,271 @@
+#include "video/video_encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "transcode/ffmpeg_probe.h"
+#include "util/text_lines.h"
+
+namespace {
+
+// A concat-list path in single quotes: a quote inside is closed, escaped and reopened.
+std::string QuoteListPath(const std::string& path) {
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string FrameSeconds(std::int64_t frames, int framesPerSecond) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", static_cast<double>(frames) / framesPerSecond);
+  return text;
+}
+
+// What a deck's medium is opened with: only audio and video containers, only as a local file. ffmpeg's
+// other inputs would read whatever a link names: a text file drawn as pictures, a playlist or a
+// concat list that pulls in further files, an image sequence.
+std::vector<std::string> MediaInput(const std::string& file) {
+  return {"-format_whitelist",
+          "mov,asf,avi,matroska,mp3,wav,w64,ogg,flac,aac,ac3,mpeg,mpegts,aiff,caf,flv,amr",
+          "-protocol_whitelist",
+          "file",
+          "-i",
+          "file:" + file};
+}
+
+}  // namespace
+
+VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight) {
+  if (!(pageWidth > 0) || !(pageHeight > 0)) return {1280, kVideoLines};
+  // Very narrow or very wide pages are held to sizes that the codec and players accept.
+  const double width = std::min(std::max(kVideoLines * pageWidth / pageHeight, 16.0), 4096.0);
+  return {2 * static_cast<int>(std::lround(width / 2)), kVideoLines};
+}
+
+namespace {
+
+// The pictures' part of the graph: each use of a picture is one frame of the concat list, split off
+// into a stream of its own ("[u<n>]"); each timeline item becomes a stream "[s<i>]", a still held for
+// its frames or a join whose two pictures cross over.
+struct PictureChains {
+  std::string list = "ffconcat version 1.0\n";
+  std::string chains;
+  std::string joined;  // "[s0][s1]...", the items in order
+  int uses = 0;
+};
+
+std::string JoinChain(const TimelineItem& item, const std::string& from, const std::string& to,
+                      const std::string& timeBase, const std::string& label, std::size_t i, int framesPerSecond) {
+  // A join's pictures are held for its frames, one frame per frame time, and cross over.
+  const std::string hold = timeBase + ",loop=loop=" + std::to_string(item.frames - 1) + ":size=1,setpts=N*2";
+  const std::string a = "[j" + std::to_string(i) + "a]", b = "[j" + std::to_string(i) + "b]";
+  const std::string seconds = FrameSeconds(item.frames, framesPerSecond);
+  if (item.transition == "fade") {
+    // The plain cross-fade, the commonest join, as the incoming picture laid over the outgoing one
+    // with a rising opacity: the same blend as xfade's fade at a quarter of its cost.
+    return from + hold + a + ";\n" + to + hold + ",format=yuva420p,fade=t=in:st=0:d=" + seconds + ":alpha=1" + b +
+           ";\n" + a + b + "overlay=format=yuv420:eof_action=pass" + label + ";\n";
+  }
+  return from + hold + a + ";\n" + to + hold + b + ";\n" + a + b + "xfade=transition=" + item.transition +
+         ":duration=" + seconds + ":offset=0" + label + ";\n";
+}
+
+PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
+                               int framesPerSecond) {
+  PictureChains part;
+  auto use = [&](int picture) {
+    part.list += "file " + QuoteListPath(pictureNames[static_cast<std::size_t>(picture)]) + "\n";
+    return "[u" + std::to_string(part.uses++) + "]";
+  };
+  // Time base 1/(2 fps): a still's second frame can then stand at half its length, which is where
+  // the concat filter needs it to hold the still for its whole length.
+  const std::string timeBase = "settb=1/" + std::to_string(2 * framesPerSecond);
+  for (std::size_t i = 0; i < timeline.items.size(); ++i) {
+    const TimelineItem& item = timeline.items[i];
+    const std::string label = "[s" + std::to_string(i) + "]";
+    if (item.join) {
+      const std::string from = use(item.from), to = use(item.picture);
+      part.chains += JoinChain(item, from, to, timeBase, label, i, framesPerSecond);
+    } else {
+      // The last still closes the video with a frame that ends exactly at its end.
+      const bool last = i + 1 == timeline.items.size();
+      part.chains += use(item.picture) + timeBase + ",loop=loop=1:size=1,setpts=N*" +
+                     std::to_string(last ? 2 * item.frames - 1 : item.frames) + label + ";\n";
+    }
+    part.joined += label;
+  }
+  return part;
+}
+
+// The concat input scaled to the frame and cut into one stream per use.
+std::string InputChain(VideoFrameSize size, int uses) {
+  std::string head = "[0:v]scale=" + std::to_string(size.width) + ":" + std::to_string(size.height) +
+                     ",setsar=1,format=yuv420p";
+  if (uses <= 1) return head + "[u0];\n";
+  head += ",segment=frames=";
+  for (int u = 1; u < uses; ++u) head += (u > 1 ? "|" : "") + std::to_string(u);
+  for (int u = 0; u < uses; ++u) head += "[u" + std::to_string(u) + "]";
+  return head + ";\n";
+}
+
+// Inputs 2 and on are the media, in the timeline's order.
+std::string MediaInputLabel(std::size_t media, const char* stream) {
+  return "[" + std::to_string(media + 2) + ":" + stream + ":0]";
+}
+
+// Each movie laid over the video in its rectangle, scaled to fit and centred, from its start on the
+// timeline: "[b0]" in, `out` out.
+std::string MovieOverlays(const VideoTimeline& timeline, VideoFrameSize size, int framesPerSecond,
+                          const std::string& out) {
+  std::vector<std::size_t> movies;
+  for (std::size_t i = 0; i < timeline.media.size(); ++i)
+    if (timeline.media[i].picture) movies.push_back(i);
+  auto pixels = [](double fraction, int whole) {
+    return std::to_string(std::max(2L, 2 * std::lround(fraction * whole / 2)));
+  };
+  std::string text;
+  for (std::size_t n = 0; n < movies.size(); ++n) {
+    const TimelineMedia& movie = timeline.media[movies[n]];
+    const std::string w = pixels(movie.area.width, size.width), h = pixels(movie.area.height, size.height);
+    const std::string x = std::to_string(std::lround(movie.area.x * size.width));
+    const std::string y = std::to_string(std::lround(movie.area.y * size.height));
+    const std::string picture = "[p" + std::to_string(movies[n]) + "]";
+    const std::string base = "[b" + std::to_string(n) + "]";
+    const std::string next = n + 1 == movies.size() ? out : "[b" + std::to_string(n + 1) + "]";
+    text += MediaInputLabel(movies[n], "v") + "scale=" + w + ":" + h +
+            ":force_original_aspect_ratio=decrease,setsar=1,fps=" + std::to_string(framesPerSecond) +
+            ",trim=duration=" + FrameSeconds(movie.frames, framesPerSecond) + ",setpts=PTS-STARTPTS+" +
+            FrameSeconds(movie.startFrame, framesPerSecond) + "/TB" + picture + ";\n" + base + picture +
+            "overlay=x=" + x + "+(" + w + "-overlay_w)/2:y=" + y + "+(" + h +
+            "-overlay_h)/2:eof_action=pass:format=yuv420" + next + ";\n";
+  }
+  return text;
+}
+
+bool HasMovies(const VideoTimeline& timeline) {
+  for (const TimelineMedia& media : timeline.media)
+    if (media.picture) return true;
+  return false;
+}
+
+// Each sound at its time, mixed with the silent track "[1:a]" (which sets the mix's length) into
+// "[a]"; "" where the video has no sound.
+std::string SoundMix(const VideoTimeline& timeline, int framesPerSecond) {
+  std::string text, mixed = "[1:a]";
+  int sounds = 0;
+  for (std::size_t i = 0; i < timeline.media.size(); ++i) {
+    const TimelineMedia& sound = timeline.media[i];
+    if (!sound.sound) continue;
+    const std::string label = "[m" + std::to_string(i) + "]";
+    const std::int64_t delayMs = sound.startFrame * 1000 / framesPerSecond;
+    text += MediaInputLabel(i, "a") +
+            "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,atrim=duration=" +
+            FrameSeconds(sound.frames, framesPerSecond) + ",asetpts=PTS-STARTPTS,adelay=delays=" +
+            std::to_string(delayMs) + ":all=1" + label + ";\n";
+    mixed += label;
+    ++sounds;
+  }
+  if (sounds == 0) return "";
+  return text + mixed + "amix=inputs=" + std::to_string(sounds + 1) +
+         ":duration=first:dropout_transition=0:normalize=0,alimiter=limit=1:level=0:latency=1[a];\n";
+}
+
+}  // namespace
+
+EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
+                                 VideoFrameSize size, int framesPerSecond) {
+  const PictureChains pictures = PictureChainsFor(timeline, pictureNames, framesPerSecond);
+  const std::string concat = "concat=n=" + std::to_string(timeline.items.size()) + ":v=1:a=0";
+  std::string filter = InputChain(size, pictures.uses) + pictures.chains + pictures.joined + concat;
+  if (HasMovies(timeline)) {
+    // A movie needs a frame per frame time under it: only then does the still picture get them (up to
+    // the video's end: the last still's frame would otherwise be held once more for its length).
+    filter += ",fps=" + std::to_string(framesPerSecond) + ",trim=end_frame=" + std::to_string(timeline.totalFrames) +
+              "[b0];\n" + MovieOverlays(timeline, size, framesPerSecond, "[v]");
+  } else {
+    filter += "[v];\n";
+  }
+  filter += SoundMix(timeline, framesPerSecond);
+  // Chains are separated by ";", the last one ends the graph.
+  while (!filter.empty() && (filter.back() == '\n' || filter.back() == ';')) filter.pop_back();
+  return {pictures.list, filter + "\n"};
+}
+
+std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
+                                          const std::string& filterPath, const std::string& outputPath,
+                                          std::int64_t totalFrames, const std::vector<TimelineMedia>& media) {
+  // -xerror: a picture that cannot be decoded ends the run at once (the graph would wait for it forever)
+  std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-xerror",
+                                   // the pictures, then silence for the audio track
+                                   "-f", "concat", "-i", listPath, "-f", "lavfi", "-t",
+                                   FrameSeconds(totalFrames, kVideoFramesPerSecond), "-i",
+                                   "anullsrc=channel_layout=stereo:sample_rate=44100"};
+  bool mixed = false;
+  for (const TimelineMedia& file : media) {
+    // a looping one is read over and over; the graph cuts it to its stretch
+    if (file.loop) args.insert(args.end(), {"-stream_loop", "-1"});
+    const std::vector<std::string> input = MediaInput(file.file);
+    args.insert(args.end(), input.begin(), input.end());
+    mixed = mixed || file.sound;
+  }
+  const std::vector<std::string> rest = {
+      "-filter_complex_script", filterPath, "-map", "[v]", "-map", mixed ? "[a]" : "1:a",
+      // every frame where the graph puts it: a still is a frame, not a frame per frame time
+      "-fps_mode", "passthrough", "-enc_time_base", "1/" + std::to_string(2 * kVideoFramesPerSecond),
+      // the audio encoder's lead-in would otherwise push the first picture late by a frame
+      "-avoid_negative_ts", "disabled", "-c:v", "wmv2", "-q:v", "3", "-g",
+      std::to_string(kVideoFramesPerSecond), "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", outputPath};
+  args.insert(args.end(), rest.begin(), rest.end());
+  return args;
+}
+
+std::vector<std::string> MediaProbeArguments(const std::string& file) {
+  std::vector<std::string> args = {"-v", "error", "-show_entries",
+                                   "stream=codec_type:stream_disposition=attached_pic:format=duration", "-of",
+                                   "default=noprint_wrappers=1"};
+  const std::vector<std::string> input = MediaInput(file);
+  args.insert(args.end(), input.begin(), input.end());
+  return args;
+}
+
+std::vector<std::string> MediaDecodeArguments(const std::string& ffmpeg, const std::string& file) {
+  std::vector<std::string> args = {ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-xerror"};
+  const std::vector<std::string> input = MediaInput(file);
+  args.insert(args.end(), input.begin(), input.end());
+  // The streams that the encode reads: the first picture and the first sound.
+  args.insert(args.end(), {"-map", "0:v:0?", "-map", "0:a:0?", "-f", "null", "-"});
+  return args;
+}
+
+MediaProbe ParseMediaProbe(const std::string& text) {
+  MediaProbe probe;
+  std::string type;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, 11, "codec_type=") == 0) {
+      type = line.substr(11);
+      probe.sound = probe.sound || type == "audio";
+    } else if (line == "DISPOSITION:attached_pic=0" && type == "video") {
+      probe.picture = true;
+    } else if (line.compare(0, 9, "duration=") == 0) {
+      probe.seconds = ParseProbedDuration(line.substr(9));
+    }
+  }
+  return probe;
+}
+
+std::string EncoderFailureReason(const std::string& log) {
+  const std::string space = NoSpaceReason(log);
+  return space.empty() ? LastNonBlankLine(log) : space;
+}
+
+std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond) {
+  const std::int64_t videoMs = totalFrames * 1000 / (framesPerSecond > 0 ? framesPerSecond : 1);
+  return std::chrono::milliseconds(120000 + 4 * videoMs);
+}

@@ -1,0 +1,113 @@
+// The encoding half of the video export: the rendered pictures of a timeline become a WMV (Windows
+// Media Video in ASF, with a silent stereo track) through one ffmpeg run. The encode runs in the
+// background; its status answers the way the presentation application's CreateVideoStatus does.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "video/video_timeline.h"
+
+constexpr int kVideoLines = 720;
+constexpr int kVideoFramesPerSecond = 30;
+
+// CreateVideoStatus answers.
+constexpr int kVideoStatusWorking = 1;
+constexpr int kVideoStatusDone = 3;
+constexpr int kVideoStatusFailed = 4;
+
+struct VideoFrameSize {
+  int width;
+  int height;
+};
+
+// 720 lines high in the page's proportions (1280x720 for 16:9, 960x720 for 4:3), the width even as
+// the codec needs it; 1280x720 for a page without a usable size.
+VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight);
+
+// What one ffmpeg run needs to encode a timeline: the concat list of pictures, one entry for each
+// use of a picture in order (a still uses its picture once, a join both of its pictures), and the
+// filter graph that shows each still for its frames, plays each join with xfade and joins everything
+// into one stream. A still is only two frames (held until the next one), so a static stretch costs
+// almost nothing to encode; only joins produce a frame per frame time. Where the timeline has sounds,
+// the graph also mixes them, each cut and moved to its place, over the silent track ("[a]"); levels
+// are kept as they are (no normalising), and a limiter keeps overlapping sounds from clipping hard.
+// Movies play over the pictures, each fitted into its rectangle from its start to its end; a video
+// with movies has a frame per frame time throughout.
+struct EncoderScripts {
+  std::string list;
+  std::string filter;
+};
+
+// `pictureNames[i]` is the file of picture i, relative to the list's own folder.
+EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
+                                 VideoFrameSize size, int framesPerSecond);
+
+// The argument vector (program first) that encodes with the scripts at `listPath` and `filterPath`
+// to `outputPath`, with a silent track of `totalFrames`' length and, after it, each of `media` as an
+// input of its own (a local file, named as a "file:" URL so that no other protocol is ever opened).
+std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
+                                          const std::string& filterPath, const std::string& outputPath,
+                                          std::int64_t totalFrames,
+                                          const std::vector<TimelineMedia>& media = {});
+
+// What a media file holds, as ffprobe sees it.
+struct MediaProbe {
+  double seconds = -1;   // negative: unknown
+  bool sound = false;    // a sound stream
+  bool picture = false;  // a moving picture (not a cover picture of a sound file)
+};
+
+// The ffprobe arguments, program name excluded, that print the streams of `file` and its length; and
+// what they printed, read back.
+std::vector<std::string> MediaProbeArguments(const std::string& file);
+MediaProbe ParseMediaProbe(const std::string& text);
+
+// What `file` holds, by ffprobe beside `ffmpeg`; nothing for a file that ffprobe cannot read.
+MediaProbe ProbeMedia(const std::string& ffmpeg, const std::string& file);
+
+// The ffmpeg arguments, program first, that decode the streams of `file` that a video takes, and
+// fail at the first damaged one: the one encode stops at any decoding error (it must, for its
+// pictures), so a medium that fails here is left out instead of failing the whole video.
+std::vector<std::string> MediaDecodeArguments(const std::string& ffmpeg, const std::string& file);
+
+// Whether `file` decodes to its end by those arguments within `limit`.
+bool DecodesToEnd(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit);
+
+// One background encode. `partPath` is where ffmpeg writes; only a complete file is moved to
+// `outputPath`, so a failed or stopped encode leaves nothing under the output's name.
+class VideoEncoding {
+ public:
+  struct Job {
+    std::vector<std::string> arguments;  // program first; the program is looked up on PATH
+    std::string partPath;
+    std::string outputPath;
+    std::string logPath;  // ffmpeg's own messages
+    std::chrono::milliseconds timeLimit;
+    // How long the finished video must be, and by how much it may fall short (a frame per slide);
+    // a shorter file is a cut one. A negative length skips the check.
+    double expectedSeconds = -1;
+    double toleranceSeconds = 0;
+  };
+
+  // Starts the encoder; null with `error` set when it cannot start.
+  static std::unique_ptr<VideoEncoding> Start(const Job& job, std::string* error);
+  // Stops an encode that still runs and removes its partial file.
+  virtual ~VideoEncoding() = default;
+  // kVideoStatusWorking, then kVideoStatusDone once the output is in place, or kVideoStatusFailed
+  // (the encoder failed, was killed, or ran past the time limit).
+  virtual int Status() = 0;
+  // Why the encode failed; empty while it works or when it succeeded.
+  virtual std::string FailureText() const = 0;
+};
+
+// ffmpeg's reason for a failure, from its messages: its last line, in this program's words for a full
+// disk.
+std::string EncoderFailureReason(const std::string& log);
+
+// A generous bound for one encode: encoding a still image runs many times faster than real time,
+// so reaching this means that the encoder hangs.
+std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond);

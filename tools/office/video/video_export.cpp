@@ -1,0 +1,402 @@
+#include "video/video_export.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/document/XStorageBasedDocument.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/embed/ElementModes.hpp>
+#include <com/sun/star/embed/XStorage.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
+#include <com/sun/star/io/XStream.hpp>
+#include <com/sun/star/packages/zip/ZipFileAccess.hpp>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "video/slide_timings.h"
+#include "video/video_encoder.h"
+#include "uno/helper_error.h"
+#include "uno/office_instance.h"
+#include "uno/slide_content.h"
+#include "video/slide_motion.h"
+#include "uno/uno_text.h"
+#include "util/paths.h"
+
+using namespace css;
+
+namespace {
+
+bool IsPackage(const std::string& deckPath) {
+  std::ifstream in(deckPath, std::ios::binary);
+  char head[4] = {};
+  in.read(head, sizeof head);
+  return std::string(head, sizeof head) == std::string("PK\x03\x04", 4);
+}
+
+// The deck's parts through LibreOffice's own zip reader; throws uno::Exception for a package that it
+// cannot open.
+PackagePartReader PackageReader(const uno::Reference<uno::XComponentContext>& context,
+                                const std::string& deckPath) {
+  uno::Reference<packages::zip::XZipFileAccess2> zip =
+      packages::zip::ZipFileAccess::createWithURL(context, FileUrl(deckPath));
+  return [zip](const std::string& name, std::string* content) {
+    const rtl::OUString key = rtl::OUString::fromUtf8(name.c_str());
+    uno::Reference<io::XInputStream> stream;
+    if (!zip->hasByName(key) || !(zip->getByName(key) >>= stream) || !stream.is()) return false;
+    *content = ReadStream(stream);
+    return true;
+  };
+}
+
+// The deck's own slide timings; a flat XML deck is its own content.
+std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext>& context,
+                                     const std::string& deckPath) {
+  if (!IsPackage(deckPath)) {
+    const std::string whole = ReadWholeFile(deckPath);
+    if (whole.empty() || (whole[0] != '<' && whole[0] != '\xEF'))
+      return {};  // neither XML nor a package: a .ppt
+    return whole.find("<office:document") != std::string::npos ? OdpSlideTimings(whole)
+                                                               : std::vector<SlideTiming>();
+  }
+  try {
+    const PackagePartReader readPart = PackageReader(context, deckPath);
+    std::vector<SlideTiming> timings = ReadPptxSlideTimings(readPart);
+    return timings.empty() ? ReadOdpSlideTimings(readPart) : timings;
+  } catch (const uno::Exception&) {
+    return {};  // not a package that we can read: LibreOffice's own times are used
+  }
+}
+
+// LibreOffice's own view of a page's advance: whole seconds only, and nothing for a slide that
+// advances "on click or after" a time. Used where the deck itself cannot be read (.ppt).
+SlideTiming OfficeTiming(const uno::Reference<beans::XPropertySet>& page) {
+  SlideTiming timing;
+  timing.hidden = !OptionalProperty<bool>(page, "Visible", true);
+  if (OptionalProperty<sal_Int32>(page, "Change", 0) == 1) {  // 2 runs the effects alone, the page waits
+    const double precise = OptionalProperty<double>(page, "HighResDuration", -1);
+    timing.advanceSeconds = precise >= 0 ? precise : OptionalProperty<sal_Int32>(page, "Duration", 0);
+  }
+  return timing;
+}
+
+class SlideVideoExport : public VideoExport {
+ public:
+  SlideVideoExport(std::unique_ptr<ScratchFolder> folder, std::unique_ptr<VideoEncoding> encoding)
+      : folder_(std::move(folder)), encoding_(std::move(encoding)) {}
+  ~SlideVideoExport() override { encoding_.reset(); }  // stops the encoder before its folder goes
+  int Status() override {
+    const int status = encoding_->Status();
+    // slidarex shows the helper's diagnostics under -debug only.
+    if (status == kVideoStatusFailed && !reported_) {
+      std::fprintf(stderr, "[DEBUG] The video export failed: %s\n", encoding_->FailureText().c_str());
+      reported_ = true;
+    }
+    return status;
+  }
+
+ private:
+  std::unique_ptr<ScratchFolder> folder_;
+  std::unique_ptr<VideoEncoding> encoding_;
+  bool reported_ = false;
+};
+
+std::vector<uno::Reference<beans::XPropertySet>> DeckPages(const uno::Reference<lang::XComponent>& document) {
+  uno::Reference<drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
+  uno::Reference<drawing::XDrawPages> pages = supplier->getDrawPages();
+  std::vector<uno::Reference<beans::XPropertySet>> result;
+  for (sal_Int32 i = 0; i < pages->getCount(); ++i)
+    result.emplace_back(pages->getByIndex(i), uno::UNO_QUERY_THROW);
+  return result;
+}
+
+// Each page's advance time and visibility, transition and build effects. The deck's own timings are
+// used where its package has them (LibreOffice keeps whole seconds only), else LibreOffice's.
+std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
+                                        const std::vector<uno::Reference<beans::XPropertySet>>& pages) {
+  std::vector<SlideTiming> timings = DeckTimings(job.context, job.deckPath);
+  if (timings.size() != pages.size()) timings.clear();
+  std::vector<SlideMotion> motions;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    std::vector<std::string> notes;
+    SlideMotion motion = ReadSlideMotion(pages[i], &notes);
+    for (const std::string& note : notes) {
+      std::fprintf(stderr, "[DEBUG] Slide %zu of \"%s\": %s.\n", i + 1, job.deckPath.c_str(), note.c_str());
+    }
+    if (!motion.plan.transition.empty() || !motion.plan.effects.empty()) {
+      std::fprintf(stderr,
+                   "[DEBUG] Slide %zu: transition %s (%.2f s), %d click steps, %zu effects on %d targets.\n",
+                   i + 1, motion.plan.transition.empty() ? "none" : motion.plan.transition.c_str(),
+                   motion.plan.transitionSeconds, motion.plan.clickSteps, motion.plan.effects.size(),
+                   motion.plan.targets);
+    }
+    const SlideTiming office = OfficeTiming(pages[i]);
+    const SlideTiming& timing = timings.empty() ? office : timings[i];
+    motion.plan.hidden = timing.hidden || office.hidden;
+    motion.plan.advanceSeconds = timing.advanceSeconds;
+    motions.push_back(std::move(motion));
+  }
+  return motions;
+}
+
+// One picture of each state of the timeline, named "picture-<n>.png" in `folder`.
+std::vector<std::string> RenderPictures(const uno::Reference<uno::XComponentContext>& context,
+                                        const std::vector<uno::Reference<beans::XPropertySet>>& pages,
+                                        const std::vector<SlideMotion>& motions,
+                                        const VideoTimeline& timeline, const ScratchFolder& folder,
+                                        VideoFrameSize size) {
+  std::vector<std::string> names;
+  for (const TimelinePicture& picture : timeline.pictures) {
+    names.push_back("picture-" + std::to_string(names.size() + 1) + ".png");
+    const std::size_t slide = static_cast<std::size_t>(picture.slide);
+    BuildState state(motions[slide].targets, picture.shown);
+    uno::Reference<lang::XComponent> page(pages[slide], uno::UNO_QUERY_THROW);
+    if (!RenderPagePicture(context, page, folder.Join(names.back()), size.width, size.height,
+                           PictureUse::kVideoFrame)) {
+      throw SaveError("LibreOffice could not render slide " + std::to_string(slide + 1) + " as a picture");
+    }
+  }
+  return names;
+}
+
+// Where the deck's media is found: local files as they are, embedded parts through LibreOffice's own
+// copy of them or the deck's package (copied into the scratch folder). Nothing but a local file is
+// ever opened.
+class MediaFiles {
+ public:
+  MediaFiles(const VideoExportJob& job, const ScratchFolder& folder) : job_(job), folder_(folder) {}
+
+  // The file of the media; empty, with `why` set, when it has none that can be played.
+  std::string Find(const MediaStart& media, std::string* why) {
+    rtl::OUString url = media.url;
+    uno::Reference<beans::XPropertySet> shape(media.shape, uno::UNO_QUERY);
+    if (shape.is()) {
+      url = OptionalProperty<rtl::OUString>(shape, "MediaURL", rtl::OUString());
+      const std::string copy =
+          LocalPath(OptionalProperty<rtl::OUString>(shape, "PrivateTempFileURL", rtl::OUString()));
+      if (!copy.empty() && IsFile(copy)) return copy;
+    }
+    const std::string name = Text(url);
+    if (name.empty()) {
+      *why = "a media shape without a file";
+      return "";
+    }
+    const std::string packagePrefix = "vnd.sun.star.Package:";
+    if (name.compare(0, packagePrefix.size(), packagePrefix) == 0)
+      return FromPackage(name.substr(packagePrefix.size()), why);
+    const std::string path = LocalPath(url);
+    if (path.empty()) {
+      *why = "\"" + name + "\" is not a local file";
+      return "";
+    }
+    if (!IsFile(path)) {
+      *why = "the linked file \"" + path + "\" is missing";
+      return "";
+    }
+    return path;
+  }
+
+ private:
+  static bool IsFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
+
+  // The path of a file: URL; empty for any other URL.
+  static std::string LocalPath(const rtl::OUString& url) {
+    if (!url.startsWithIgnoreAsciiCase("file:")) return "";
+    rtl::OUString path;
+    if (osl::FileBase::getSystemPathFromFileURL(url, path) != osl::FileBase::E_None) return "";
+    return rtl::OUStringToOString(path, osl_getThreadTextEncoding()).getStr();
+  }
+
+  // A part of the loaded document's own storage: what LibreOffice imported from a .pptx or .ppt lives
+  // there (under its own names), not in the file as stored.
+  bool FromDocumentStorage(const std::string& part, std::string* content) {
+    std::vector<uno::Reference<lang::XComponent>> opened;  // the folders opened on the way, closed after
+    bool found = false;
+    try {
+      uno::Reference<document::XStorageBasedDocument> based(job_.document, uno::UNO_QUERY);
+      uno::Reference<embed::XStorage> storage = based.is() ? based->getDocumentStorage() : nullptr;
+      std::size_t start = 0;
+      for (std::size_t slash = part.find('/'); storage.is() && slash != std::string::npos;
+           start = slash + 1, slash = part.find('/', start)) {
+        const rtl::OUString name = rtl::OUString::fromUtf8(part.substr(start, slash - start).c_str());
+        storage = storage->hasByName(name) && storage->isStorageElement(name)
+                      ? storage->openStorageElement(name, embed::ElementModes::READ)
+                      : nullptr;
+        if (storage.is()) opened.emplace_back(storage, uno::UNO_QUERY);
+      }
+      const rtl::OUString name = rtl::OUString::fromUtf8(part.substr(start).c_str());
+      if (storage.is() && storage->hasByName(name) && storage->isStreamElement(name)) {
+        uno::Reference<io::XStream> stream = storage->openStreamElement(name, embed::ElementModes::READ);
+        *content = stream.is() ? ReadStream(stream->getInputStream()) : std::string();
+        found = !content->empty();
+      }
+    } catch (const uno::Exception&) {
+      found = false;
+    }
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
+      try {
+        if (it->is()) (*it)->dispose();
+      } catch (const uno::Exception&) {
+      }
+    }
+    return found;
+  }
+
+  std::string FromPackage(const std::string& part, std::string* why) {
+    std::string content;
+    try {
+      if (!FromDocumentStorage(part, &content) &&
+          (!IsPackage(job_.deckPath) || !PackageReader(job_.context, job_.deckPath)(part, &content)))
+        content.clear();
+    } catch (const uno::Exception&) {
+      content.clear();
+    }
+    if (content.empty()) {
+      *why = "the deck has no part \"" + part + "\"";
+      return "";
+    }
+    const std::size_t dot = part.find_last_of('.');
+    std::string suffix =
+        dot == std::string::npos || part.find('/', dot) != std::string::npos ? "" : part.substr(dot);
+    if (suffix.size() > 6 ||
+        suffix.find_first_not_of(".abcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos)
+      suffix.clear();
+    const std::string path = folder_.Join("media-" + std::to_string(++copies_) + suffix);
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    out.close();
+    if (!out) {
+      *why = CallFailed("write(\"" + path + "\")");
+      return "";
+    }
+    return path;
+  }
+
+  const VideoExportJob& job_;
+  const ScratchFolder& folder_;
+  int copies_ = 0;
+};
+
+// Where a shape stands on its page, in fractions of the page.
+MediaArea ShapeArea(const uno::Reference<drawing::XShape>& shape,
+                    const uno::Reference<beans::XPropertySet>& page) {
+  const double width = OptionalProperty<sal_Int32>(page, "Width", 0),
+               height = OptionalProperty<sal_Int32>(page, "Height", 0);
+  MediaArea area;
+  if (!shape.is() || width <= 0 || height <= 0) return area;
+  const awt::Point at = shape->getPosition();
+  const awt::Size size = shape->getSize();
+  area.x = at.X / width;
+  area.y = at.Y / height;
+  area.width = size.Width / width;
+  area.height = size.Height / height;
+  return area;
+}
+
+// Decoding runs many times faster than playing; a medium that takes longer is as good as damaged.
+std::chrono::milliseconds MediaDecodeTimeLimit(double seconds) {
+  return std::chrono::milliseconds(30000 + static_cast<std::int64_t>(seconds * 2000));
+}
+
+// Each slide's sounds and movies, found and measured; those that cannot be played are left out with
+// a line (a movie then shows as the still picture that LibreOffice draws for it).
+void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
+               const std::vector<uno::Reference<beans::XPropertySet>>& pages,
+               std::vector<SlideMotion>* motions) {
+  MediaFiles files(job, folder);
+  for (std::size_t i = 0; i < motions->size(); ++i) {
+    SlideMotion& motion = (*motions)[i];
+    if (motion.plan.hidden) continue;
+    for (const MediaStart& start : motion.media) {
+      std::string why;
+      const std::string file = files.Find(start, &why);
+      const MediaProbe probe = file.empty() ? MediaProbe() : ProbeMedia("ffmpeg", file);
+      // Only a media shape has a place for its pictures.
+      const bool picture = probe.picture && start.shape.is();
+      if (!file.empty() && (probe.seconds <= 0 || !(probe.sound || picture)))
+        why = "\"" + file + "\" has no sound or pictures that ffmpeg can read";
+      else if (!file.empty() && !DecodesToEnd("ffmpeg", file, MediaDecodeTimeLimit(probe.seconds)))
+        why = "\"" + file + "\" is damaged: ffmpeg cannot decode it to its end";
+      if (!why.empty()) {
+        std::fprintf(stderr, "[DEBUG] Slide %zu: media skipped: %s.\n", i + 1, why.c_str());
+        continue;
+      }
+      const uno::Reference<beans::XPropertySet> shape(start.shape, uno::UNO_QUERY);
+      SlideMedia media;
+      media.file = file;
+      media.seconds = probe.seconds;
+      media.sound = probe.sound;
+      media.picture = picture;
+      if (picture) media.area = ShapeArea(start.shape, pages[i]);
+      media.step = start.step;
+      media.begin = start.begin;
+      media.withTransition = start.withTransition;
+      media.loop = start.loop || (shape.is() && OptionalProperty<bool>(shape, "Loop", false));
+      const std::string when = media.withTransition ? "with the transition"
+                               : media.step == 0    ? "with the slide"
+                                                    : "on click step " + std::to_string(media.step);
+      std::fprintf(stderr, "[DEBUG] Slide %zu: %s \"%s\" (%.2f s)%s, %s.\n", i + 1,
+                   picture ? "movie" : "sound", file.c_str(), media.seconds, media.loop ? " looping" : "",
+                   when.c_str());
+      motion.plan.media.push_back(media);
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
+  const std::vector<uno::Reference<beans::XPropertySet>> pages = DeckPages(job.document);
+  if (pages.empty()) throw SaveError("the presentation has no slides");
+
+  std::vector<SlideMotion> motions = ReadDeckMotion(job, pages);
+  auto folder = std::make_unique<ScratchFolder>(job.scratchDir, "video-");
+  FindMedia(job, *folder, pages, &motions);
+  std::vector<SlidePlan> plans;
+  for (const SlideMotion& motion : motions) plans.push_back(motion.plan);
+  const VideoTimeline timeline = PlanVideoTimeline(plans, kDefaultSlideSeconds, kVideoFramesPerSecond);
+  if (timeline.totalFrames == 0)
+    throw SaveError("no slide of the presentation is shown for any time");
+
+  const VideoFrameSize size = VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
+                                                OptionalProperty<sal_Int32>(pages[0], "Height", 0));
+  const auto renderStart = std::chrono::steady_clock::now();
+  const std::vector<std::string> names = RenderPictures(job.context, pages, motions, timeline, *folder, size);
+  std::fprintf(stderr, "[DEBUG] %zu pictures rendered in %.2f s\n", names.size(),
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count());
+  const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, kVideoFramesPerSecond);
+  const std::string listPath = folder->Join("pictures.txt");
+  const std::string filterPath = folder->Join("graph.txt");
+  for (const auto& [path, text] :
+       {std::make_pair(listPath, scripts.list), std::make_pair(filterPath, scripts.filter)}) {
+    std::ofstream out(path);
+    out << text;
+    out.close();
+    if (!out) throw SaveError(CallFailed("write(\"" + path + "\")"));
+  }
+
+  VideoEncoding::Job encode;
+  encode.partPath = folder->Join("video.part");
+  encode.outputPath = job.outputPath;
+  encode.logPath = folder->Join("encoder.log");
+  encode.arguments =
+      EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames, timeline.media);
+  encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, kVideoFramesPerSecond);
+  // A video that falls short by more than a frame per slide was cut off (a full disk, a killed encoder).
+  encode.expectedSeconds = double(timeline.totalFrames) / kVideoFramesPerSecond;
+  encode.toleranceSeconds = double(timeline.shownSlides + 1) / kVideoFramesPerSecond;
+  std::string error;
+  std::unique_ptr<VideoEncoding> encoding = VideoEncoding::Start(encode, &error);
+  if (!encoding) throw SaveError(error);
+  return std::make_unique<SlideVideoExport>(std::move(folder), std::move(encoding));
+}

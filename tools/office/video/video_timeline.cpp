@@ -1,0 +1,354 @@
+#include "video/video_timeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace {
+
+// A stretch in seconds, before the frames are known.
+struct TimedItem {
+  TimelineItem item;
+  double start = 0;
+  double end = 0;
+};
+
+class TimelineBuilder {
+ public:
+  explicit TimelineBuilder(VideoTimeline* timeline) : timeline_(timeline) {}
+
+  int Picture(int slide, const std::vector<bool>& shown) {
+    auto key = std::make_pair(slide, shown);
+    auto found = index_.find(key);
+    if (found != index_.end()) return found->second;
+    const int picture = static_cast<int>(timeline_->pictures.size());
+    timeline_->pictures.push_back({slide, shown});
+    index_.emplace(std::move(key), picture);
+    return picture;
+  }
+
+  void Still(int picture, double start, double end) {
+    TimedItem timed;
+    timed.item.picture = picture;
+    timed.start = start;
+    timed.end = end;
+    items_.push_back(timed);
+  }
+
+  // A sound or movie from `start` to `end` (seconds in the video); a negative end: the end of the video.
+  void Media(const SlideMedia& media, double start, double end) { media_.push_back({media, start, end}); }
+
+  void Join(int from, int to, const std::string& transition, double start, double end) {
+    TimedItem timed;
+    timed.item.join = true;
+    timed.item.from = from;
+    timed.item.picture = to;
+    timed.item.transition = transition;
+    timed.start = start;
+    timed.end = end;
+    items_.push_back(timed);
+  }
+
+  // Each boundary at the frame nearest to its time; stretches that round to nothing go, joins too
+  // short to show become cuts, and a still that follows a still of the same picture lengthens it.
+  void Finish(double end, int framesPerSecond) {
+    auto frame = [framesPerSecond](double seconds) { return std::llround(seconds * framesPerSecond); };
+    for (const TimedItem& timed : items_) {
+      TimelineItem item = timed.item;
+      item.frames = frame(timed.end) - frame(timed.start);
+      if (item.frames <= 0) continue;
+      if (item.join && item.frames < 2) item.join = false;
+      std::vector<TimelineItem>& items = timeline_->items;
+      if (!item.join && !items.empty() && !items.back().join && items.back().picture == item.picture) {
+        items.back().frames += item.frames;
+      } else {
+        items.push_back(item);
+      }
+    }
+    timeline_->totalFrames = frame(end);
+    std::stable_sort(media_.begin(), media_.end(),
+                     [](const TimedMedia& a, const TimedMedia& b) { return a.start < b.start; });
+    for (const TimedMedia& timed : media_) {
+      TimelineMedia media;
+      media.file = timed.media.file;
+      media.loop = timed.media.loop;
+      media.sound = timed.media.sound;
+      media.picture = timed.media.picture;
+      media.area = timed.media.area;
+      media.startFrame = frame(timed.start);
+      media.frames = frame(timed.end < 0 ? end : std::min(timed.end, end)) - media.startFrame;
+      if (media.frames > 0) timeline_->media.push_back(media);
+    }
+  }
+
+ private:
+  VideoTimeline* timeline_;
+  std::map<std::pair<int, std::vector<bool>>, int> index_;
+  std::vector<TimedItem> items_;
+  struct TimedMedia {
+    SlideMedia media;
+    double start;
+    double end;
+  };
+  std::vector<TimedMedia> media_;
+};
+
+// When each step starts after the slide's transition, and when the slide ends (the last entry).
+std::vector<double> StepStarts(const SlidePlan& slide, int steps, double advance) {
+  std::vector<double> length(static_cast<std::size_t>(steps) + 1, 0.0);
+  for (const BuildEffect& effect : slide.effects) {
+    double& l = length[static_cast<std::size_t>(effect.step)];
+    l = std::max(l, std::max(0.0, effect.begin) + std::max(0.0, effect.seconds));
+  }
+  const double share = advance / (steps + 1);
+  std::vector<double> starts = {0.0};
+  for (double l : length) starts.push_back(starts.back() + std::max(share, l));
+  return starts;
+}
+
+// When a sound or movie starts after the slide's transition (the transition sound: at the transition's start,
+// `transitionSeconds` before).
+double SoundStart(const SlideMedia& sound, const std::vector<double>& starts, double transitionSeconds) {
+  if (sound.withTransition) return -transitionSeconds;
+  const std::size_t step =
+      static_cast<std::size_t>(std::min<int>(std::max(0, sound.step), int(starts.size()) - 2));
+  return starts[step] + std::max(0.0, sound.begin);
+}
+
+// The slide's end, kept until the sounds and movies that it starts by itself have played.
+double EndAfterSounds(const SlidePlan& slide, const std::vector<double>& starts) {
+  double end = starts.back();
+  for (const SlideMedia& sound : slide.media) {
+    if (sound.withTransition || sound.step > 0 || sound.loop || sound.acrossSlides) continue;
+    end = std::max(end, SoundStart(sound, starts, 0) + std::max(0.0, sound.seconds));
+  }
+  return end;
+}
+
+struct StateChange {
+  double time = 0;
+  double fadeSeconds = 0;  // 0: a cut
+  std::vector<std::pair<int, bool>> shows;
+};
+
+std::vector<StateChange> StateChanges(const SlidePlan& slide, const std::vector<double>& starts) {
+  std::vector<std::pair<double, const BuildEffect*>> timed;
+  for (const BuildEffect& effect : slide.effects) {
+    if (effect.kind == EffectKind::kOther) continue;
+    timed.emplace_back(starts[static_cast<std::size_t>(effect.step)] + std::max(0.0, effect.begin), &effect);
+  }
+  std::stable_sort(timed.begin(), timed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<StateChange> changes;
+  for (const auto& [time, effect] : timed) {
+    if (changes.empty() || time - changes.back().time > 1e-9) changes.push_back({time, 0, {}});
+    changes.back().shows.emplace_back(effect->target, effect->kind == EffectKind::kEntrance);
+    if (effect->fades) changes.back().fadeSeconds = std::max(changes.back().fadeSeconds, effect->seconds);
+  }
+  return changes;
+}
+
+// Shown before anything happens: every target but those whose first effect brings them in.
+std::vector<bool> FirstState(const SlidePlan& slide, const std::vector<StateChange>& changes) {
+  std::vector<bool> shown(static_cast<std::size_t>(std::max(0, slide.targets)), true);
+  std::vector<bool> seen(shown.size(), false);
+  for (const StateChange& change : changes) {
+    for (const auto& [target, show] : change.shows) {
+      if (target < 0 || static_cast<std::size_t>(target) >= shown.size() || seen[target]) continue;
+      seen[target] = true;
+      shown[target] = !show;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double defaultSeconds,
+                                int framesPerSecond) {
+  VideoTimeline timeline;
+  TimelineBuilder builder(&timeline);
+  double now = 0;
+  int last = -1;  // the picture on screen
+  for (std::size_t index = 0; index < slides.size(); ++index) {
+    const SlidePlan& slide = slides[index];
+    if (slide.hidden) continue;
+    const int slideNumber = static_cast<int>(index);
+    int steps = std::max(0, slide.clickSteps);
+    for (const BuildEffect& effect : slide.effects) steps = std::max(steps, effect.step);
+    const double advance = slide.advanceSeconds >= 0 ? slide.advanceSeconds : defaultSeconds;
+    const std::vector<double> starts = StepStarts(slide, steps, advance);
+    const double end = EndAfterSounds(slide, starts);
+    const std::vector<StateChange> changes = StateChanges(slide, starts);
+
+    std::vector<bool> shown = FirstState(slide, changes);
+    int picture = builder.Picture(slideNumber, shown);
+    double transitionSeconds = 0;
+    if (last >= 0 && !slide.transition.empty() && slide.transitionSeconds > 0) {
+      builder.Join(last, picture, slide.transition, now, now + slide.transitionSeconds);
+      transitionSeconds = slide.transitionSeconds;
+      now += slide.transitionSeconds;
+    }
+    for (const SlideMedia& sound : slide.media) {
+      const double start = now + SoundStart(sound, starts, transitionSeconds);
+      double stop = sound.loop ? now + end : start + std::max(0.0, sound.seconds);
+      if (!sound.acrossSlides) stop = std::min(stop, now + end);
+      builder.Media(sound, start, sound.acrossSlides && sound.loop ? -1 : stop);
+    }
+    double shownSince = 0;  // within the slide
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+      const StateChange& change = changes[c];
+      std::vector<bool> next = shown;
+      for (const auto& [target, show] : change.shows) {
+        if (target >= 0 && static_cast<std::size_t>(target) < next.size()) next[target] = show;
+      }
+      if (next == shown) continue;
+      const int nextPicture = builder.Picture(slideNumber, next);
+      const double until = c + 1 < changes.size() ? changes[c + 1].time : end;
+      const double fade = std::max(0.0, std::min(change.fadeSeconds, until - change.time));
+      builder.Still(picture, now + shownSince, now + change.time);
+      if (fade > 0) builder.Join(picture, nextPicture, "fade", now + change.time, now + change.time + fade);
+      shownSince = change.time + fade;
+      shown = next;
+      picture = nextPicture;
+    }
+    builder.Still(picture, now + shownSince, now + end);
+    now += end;
+    last = picture;
+    ++timeline.shownSlides;
+  }
+  builder.Finish(now, framesPerSecond);
+  return timeline;
+}
+
+namespace {
+
+// LibreOffice's transition types and subtypes (css::animations::TransitionType and TransitionSubType).
+enum TransitionType {
+  kBarWipe = 1,
+  kBoxWipe = 2,
+  kFourBoxWipe = 3,
+  kBarnDoorWipe = 4,
+  kDiagonalWipe = 5,
+  kMiscDiagonalWipe = 7,
+  kIrisWipe = 12,
+  kEllipseWipe = 17,
+  kClockWipe = 22,
+  kPinWheelWipe = 23,
+  kSingleSweepWipe = 24,
+  kFanWipe = 25,
+  kDoubleFanWipe = 26,
+  kPushWipe = 35,
+  kSlideWipe = 36,
+  kFade = 37,
+  kRandomBarWipe = 38,
+  kCheckerBoardWipe = 39,
+  kDissolve = 40,
+  kBlindsWipe = 41,
+  kZoom = 43,
+};
+
+enum TransitionSubtype {
+  kLeftToRight = 1,
+  kTopToBottom = 2,
+  kTopLeft = 3,
+  kTopRight = 4,
+  kBottomRight = 5,
+  kBottomLeft = 6,
+  kVertical = 13,
+  kHorizontal = 14,
+  kFromLeft = 97,
+  kFromTop = 98,
+  kFromRight = 99,
+  kFromBottom = 100,
+  kFadeToColor = 102,
+  kFadeFromColor = 103,
+  kFadeOverColor = 104,
+};
+
+// xfade names its wipes and slides by the way the edge travels: "wipeleft" moves it leftwards.
+const char* Travel(int subtype, bool forward) {
+  switch (subtype) {
+    case kLeftToRight:
+    case kFromLeft:
+      return forward ? "right" : "left";
+    case kFromRight:
+      return forward ? "left" : "right";
+    case kTopToBottom:
+    case kFromTop:
+      return forward ? "down" : "up";
+    case kFromBottom:
+      return forward ? "up" : "down";
+    default:
+      return nullptr;
+  }
+}
+
+// A corner wipe travels away from the corner it starts in.
+const char* CornerTravel(int subtype, bool forward) {
+  switch (subtype) {
+    case kTopLeft:
+      return forward ? "br" : "tl";
+    case kTopRight:
+      return forward ? "bl" : "tr";
+    case kBottomRight:
+      return forward ? "tl" : "br";
+    case kBottomLeft:
+      return forward ? "tr" : "bl";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string XfadeTransitionFor(int type, int subtype, bool forward, std::uint32_t fadeColor) {
+  switch (type) {
+    case 0:
+      return "";
+    case kFade:
+      if (subtype == kFadeToColor || subtype == kFadeFromColor || subtype == kFadeOverColor) {
+        return (fadeColor & 0xFFFFFF) == 0xFFFFFF ? "fadewhite" : "fadeblack";
+      }
+      return "fade";
+    case kDissolve:
+    case kRandomBarWipe:
+      return "dissolve";
+    case kCheckerBoardWipe:
+      return "pixelize";
+    case kBarWipe:
+      if (const char* travel = Travel(subtype, forward)) return std::string("wipe") + travel;
+      break;
+    case kPushWipe:
+    case kSlideWipe:
+      if (const char* travel = Travel(subtype, forward)) return std::string("slide") + travel;
+      break;
+    case kBoxWipe:
+    case kDiagonalWipe:
+    case kMiscDiagonalWipe:
+      if (const char* travel = CornerTravel(subtype, forward)) return std::string("wipe") + travel;
+      break;
+    case kBarnDoorWipe:
+      if (subtype == kHorizontal) return forward ? "horzopen" : "horzclose";
+      return forward ? "vertopen" : "vertclose";
+    case kEllipseWipe:
+      return forward ? "circleopen" : "circleclose";
+    case kIrisWipe:
+    case kFourBoxWipe:
+      return "rectcrop";
+    case kClockWipe:
+    case kPinWheelWipe:
+    case kSingleSweepWipe:
+    case kFanWipe:
+    case kDoubleFanWipe:
+      return "radial";
+    case kBlindsWipe:
+      return subtype == kHorizontal ? "vdslice" : "hrslice";
+    case kZoom:
+      return "zoomin";
+    default:
+      break;
+  }
+  return "fade";
+}
