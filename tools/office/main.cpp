@@ -109,7 +109,7 @@ std::vector<std::string> Answer(DocumentService& service, const std::string& lin
   } catch (const HelperError& e) {
     return {office::kReplyError, e.what()};
   } catch (const css::uno::Exception& e) {
-    return {office::kReplyError, "LibreOffice reported an error: " + OfficeMessageText(Text(e.Message))};
+    return {office::kReplyError, "LibreOffice reported an error: " + OfficeMessageText(Utf8(e.Message))};
   } catch (const std::exception& e) {
     return {office::kReplyError, std::string("The LibreOffice helper failed: ") + e.what()};
   }

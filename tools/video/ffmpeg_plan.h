@@ -29,9 +29,3 @@ std::string FailureReason(const std::string& messages, const std::string& output
 std::string FindFfmpeg(const std::string& ownDirectory, const std::string& searchPath, char listSeparator,
                        const std::string& programName,
                        const std::function<bool(const std::string&)>& isProgram);
-
-// `argument` spelled so that the Microsoft C runtime's command-line parser reads it back unchanged.
-std::string QuoteWindowsArgument(const std::string& argument);
-
-// The arguments joined by blanks, each spelled by QuoteWindowsArgument.
-std::string JoinWindowsCommandLine(const std::vector<std::string>& arguments);

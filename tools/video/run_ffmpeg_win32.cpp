@@ -4,6 +4,7 @@
 #include "run_ffmpeg.h"
 #include "transcode/process_runner.h"
 #include "util/win32_support.h"
+#include "util/windows_command_line.h"
 
 const char kFfmpegProgramName[] = "ffmpeg.exe";
 const char kSearchPathSeparator = ';';

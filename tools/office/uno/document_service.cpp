@@ -146,10 +146,10 @@ void DocumentService::EnsureInstance() {
     instance_->Start(kStartLimitMs);
   } catch (const cppu::BootstrapException& e) {
     instance_.reset();
-    throw HelperError("LibreOffice's UNO runtime cannot start: " + Text(e.getMessage()));
+    throw HelperError("LibreOffice's UNO runtime cannot start: " + Utf8(e.getMessage()));
   } catch (const uno::Exception& e) {
     instance_.reset();
-    throw HelperError("LibreOffice cannot be driven: " + OfficeMessageText(Text(e.Message)));
+    throw HelperError("LibreOffice cannot be driven: " + OfficeMessageText(Utf8(e.Message)));
   } catch (...) {
     instance_.reset();
     throw;
@@ -196,7 +196,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
         FileUrl(path), "_blank", 0, uno::Sequence<beans::PropertyValue>(properties, 5));
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
-    throw HelperError(prefix + "LibreOffice cannot load it (" + OfficeMessageText(Text(e.Message)) + ").");
+    throw HelperError(prefix + "LibreOffice cannot load it (" + OfficeMessageText(Utf8(e.Message)) + ").");
   }
   instance_->documentsLoaded++;
   if (!component.is()) {
@@ -226,7 +226,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
     }
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
-    throw HelperError(prefix + OfficeMessageText(Text(e.Message)));
+    throw HelperError(prefix + OfficeMessageText(Utf8(e.Message)));
   }
   return id;
 }
@@ -378,7 +378,7 @@ void DocumentService::SaveTo(Document& doc, const std::string& path, int format,
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw SaveError(InstanceFailure(limitMs));
     if (IsOutOfSpace(instance_->scratchDir()) || IsOutOfSpace(dir)) throw SaveError(ErrnoText(ENOSPC));
-    throw SaveError("LibreOffice could not write it (" + OfficeMessageText((Text(e.Message))) + ")");
+    throw SaveError("LibreOffice could not write it (" + OfficeMessageText((Utf8(e.Message))) + ")");
   }
   const auto spent =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);

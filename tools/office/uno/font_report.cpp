@@ -144,7 +144,7 @@ class TextWalker {
     }
     for (int slot = 0; slot < 3; ++slot) {
       if (!slotUsed[slot]) continue;
-      const std::string font = Text(OptionalProperty<rtl::OUString>(properties, slotProperty[slot], ""));
+      const std::string font = Utf8(OptionalProperty<rtl::OUString>(properties, slotProperty[slot], ""));
       if (!font.empty() && std::find(needs_.fonts.begin(), needs_.fonts.end(), font) == needs_.fonts.end())
         needs_.fonts.push_back(font);
     }

@@ -76,7 +76,7 @@ std::vector<std::string> OptInstalls() {
     if (std::strncmp(entry->d_name, "libreoffice", 11) == 0)
       found.push_back(std::string("/opt/") + entry->d_name + "/program");
   }
-  // The newest version sorts last.
+  // The newest version first.
   std::sort(found.rbegin(), found.rend());
   return found;
 }
@@ -270,7 +270,7 @@ void OfficeInstance::Launch() {
   std::string program = programDir_ + "/soffice.bin";
   ChildOptions options;
   options.arguments = {program,
-                       "-env:UserInstallation=" + Text(FileUrl(scratchDir_ + "/profile")),
+                       "-env:UserInstallation=" + Utf8(FileUrl(scratchDir_ + "/profile")),
                        "--accept=pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext",
                        "--headless",
                        "--invisible",
@@ -324,7 +324,7 @@ void OfficeInstance::ReadVersion() {
     rtl::OUString name, about;
     product->getByName("ooName") >>= name;
     product->getByName("ooSetupVersionAboutBox") >>= about;
-    version_ = Text(name) + " " + Text(about);
+    version_ = Utf8(name) + " " + Utf8(about);
   } catch (const uno::Exception&) {
   }
   if (version_.empty()) version_ = "LibreOffice";

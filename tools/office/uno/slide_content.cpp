@@ -43,7 +43,7 @@ std::string FieldText(const uno::Reference<beans::XPropertySet>& portion, int sl
   if (info.is() && (info->supportsService("com.sun.star.text.textfield.PageNumber") ||
                     info->supportsService("com.sun.star.text.TextField.PageNumber")))
     return std::to_string(slide);
-  const std::string shown = Text(field->getPresentation(false));
+  const std::string shown = Utf8(field->getPresentation(false));
   return !shown.empty() && shown.front() == '<' && shown.back() == '>' ? "" : shown;
 }
 
@@ -51,7 +51,7 @@ std::string FieldText(const uno::Reference<beans::XPropertySet>& portion, int sl
 // a field's placeholder instead of its value.
 std::string ShownText(const uno::Reference<text::XText>& text, int slide) {
   uno::Reference<container::XEnumerationAccess> access(text, uno::UNO_QUERY);
-  if (!access.is()) return Text(text->getString());
+  if (!access.is()) return Utf8(text->getString());
   std::string shown;
   bool firstParagraph = true;
   uno::Reference<container::XEnumeration> paragraphs = access->createEnumeration();
@@ -66,7 +66,7 @@ std::string ShownText(const uno::Reference<text::XText>& text, int slide) {
       if (!portion.is()) continue;
       shown += OptionalProperty<rtl::OUString>(properties, "TextPortionType", "") == "TextField"
                    ? FieldText(properties, slide)
-                   : Text(portion->getString());
+                   : Utf8(portion->getString());
     }
   }
   return shown;
@@ -94,7 +94,7 @@ std::string DeckTitle(const uno::Reference<lang::XComponent>& document) {
   uno::Reference<document::XDocumentPropertiesSupplier> supplier(document, uno::UNO_QUERY);
   if (!supplier.is()) return std::string();
   uno::Reference<document::XDocumentProperties> properties = supplier->getDocumentProperties();
-  return properties.is() ? Text(properties->getTitle()) : std::string();
+  return properties.is() ? Utf8(properties->getTitle()) : std::string();
 }
 
 office::PictureSize WebPictureSize(const uno::Reference<lang::XComponent>& document) {
@@ -146,7 +146,7 @@ std::vector<office::PackageEntry> ReadPackageEntries(const uno::Reference<uno::X
   for (const rtl::OUString& name : names) {
     uno::Reference<io::XInputStream> stream;
     if (!(zip->getByName(name) >>= stream) || !stream.is()) continue;
-    entries.push_back({Text(name), ReadStream(stream)});
+    entries.push_back({Utf8(name), ReadStream(stream)});
   }
   std::sort(entries.begin(), entries.end(),
             [](const office::PackageEntry& a, const office::PackageEntry& b) { return a.name < b.name; });

@@ -13,7 +13,8 @@
 #include <rtl/ustring.hxx>
 #include <string>
 
-inline std::string Text(const rtl::OUString& text) {
+// A LibreOffice string as UTF-8 (messages, texts; a path needs the locale's encoding instead).
+inline std::string Utf8(const rtl::OUString& text) {
   return rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8).getStr();
 }
 

@@ -198,7 +198,7 @@ std::string CaughtText() {
   const uno::Any caught = cppu::getCaughtException();
   uno::Exception e;
   caught >>= e;
-  return Text(caught.getValueTypeName()) + (e.Message.isEmpty() ? "" : ": " + Text(e.Message));
+  return Utf8(caught.getValueTypeName()) + (e.Message.isEmpty() ? "" : ": " + Utf8(e.Message));
 }
 
 }  // namespace
@@ -245,7 +245,7 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
                                       [](const MediaStart& m) { return !m.withTransition; }),
                        motion.media.end());
   }
-  motion.plan.targets = static_cast<int>(motion.targets.size());
+  motion.plan.targetCount = static_cast<int>(motion.targets.size());
   return motion;
 }
 

@@ -85,7 +85,7 @@ PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<
     const TimelineItem& item = timeline.items[i];
     const std::string label = "[s" + std::to_string(i) + "]";
     if (item.join) {
-      const std::string from = use(item.from), to = use(item.picture);
+      const std::string from = use(item.from), to = use(item.to);
       part.chains += JoinChain(item, from, to, timeBase, label, i, framesPerSecond);
     } else {
       // The last still closes the video with a frame that ends exactly at its end.

@@ -135,7 +135,7 @@ std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
                    "[DEBUG] Slide %zu: transition %s (%.2f s), %d click steps, %zu effects on %d targets.\n",
                    i + 1, motion.plan.transition.empty() ? "none" : motion.plan.transition.c_str(),
                    motion.plan.transitionSeconds, motion.plan.clickSteps, motion.plan.effects.size(),
-                   motion.plan.targets);
+                   motion.plan.targetCount);
     }
     const SlideTiming office = OfficeTiming(pages[i]);
     const SlideTiming& timing = timings.empty() ? office : timings[i];
@@ -183,7 +183,7 @@ class MediaFiles {
           LocalPath(OptionalProperty<rtl::OUString>(shape, "PrivateTempFileURL", rtl::OUString()));
       if (!copy.empty() && IsFile(copy)) return copy;
     }
-    const std::string name = Text(url);
+    const std::string name = Utf8(url);
     if (name.empty()) {
       *why = "a media shape without a file";
       return "";

@@ -43,7 +43,7 @@ class TimelineBuilder {
     TimedItem timed;
     timed.item.join = true;
     timed.item.from = from;
-    timed.item.picture = to;
+    timed.item.to = to;
     timed.item.transition = transition;
     timed.start = start;
     timed.end = end;
@@ -58,7 +58,10 @@ class TimelineBuilder {
       TimelineItem item = timed.item;
       item.frames = frame(timed.end) - frame(timed.start);
       if (item.frames <= 0) continue;
-      if (item.join && item.frames < 2) item.join = false;
+      if (item.join && item.frames < 2) {  // too short to cross over: a cut to the picture it ends on
+        item.join = false;
+        item.picture = item.to;
+      }
       std::vector<TimelineItem>& items = timeline_->items;
       if (!item.join && !items.empty() && !items.back().join && items.back().picture == item.picture) {
         items.back().frames += item.frames;
@@ -151,7 +154,7 @@ std::vector<StateChange> StateChanges(const SlidePlan& slide, const std::vector<
 
 // Shown before anything happens: every target but those whose first effect brings them in.
 std::vector<bool> FirstState(const SlidePlan& slide, const std::vector<StateChange>& changes) {
-  std::vector<bool> shown(static_cast<std::size_t>(std::max(0, slide.targets)), true);
+  std::vector<bool> shown(static_cast<std::size_t>(std::max(0, slide.targetCount)), true);
   std::vector<bool> seen(shown.size(), false);
   for (const StateChange& change : changes) {
     for (const auto& [target, show] : change.shows) {

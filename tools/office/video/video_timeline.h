@@ -64,7 +64,7 @@ struct SlidePlan {
   double advanceSeconds = -1;  // negative: the default time
   std::string transition;      // an ffmpeg xfade transition name; empty for none (a cut)
   double transitionSeconds = 0;
-  int targets = 0;  // how many distinct targets the effects name
+  int targetCount = 0;  // how many distinct targets the effects name
   int clickSteps = 0;
   std::vector<BuildEffect> effects;
   std::vector<SlideMedia> media;
@@ -80,8 +80,8 @@ struct TimelinePicture {
 // into `picture` over `frames` frames.
 struct TimelineItem {
   bool join = false;
-  int from = 0;            // join: the picture it starts from
-  int picture = 0;         // still: the picture shown; join: the picture it ends on
+  int picture = 0;         // still: the picture shown
+  int from = 0, to = 0;    // join: the pictures it goes from and to
   std::string transition;  // join: the xfade transition
   std::int64_t frames = 0;
 };

@@ -19,7 +19,7 @@ std::string Describe(const VideoTimeline& timeline) {
   std::string text;
   for (const TimelineItem& item : timeline.items) {
     if (!text.empty()) text += " ";
-    text += item.join ? picture(item.from) + ">" + picture(item.picture) + " " + item.transition
+    text += item.join ? picture(item.from) + ">" + picture(item.to) + " " + item.transition
                       : picture(item.picture);
     text += ":" + std::to_string(item.frames);
   }
@@ -54,7 +54,7 @@ BuildEffect Effect(int step, int target, EffectKind kind, double begin = 0, doub
 
 SlidePlan Builds(double advance, int targets, int clickSteps, std::vector<BuildEffect> effects) {
   SlidePlan slide = Slide(advance);
-  slide.targets = targets;
+  slide.targetCount = targets;
   slide.clickSteps = clickSteps;
   slide.effects = std::move(effects);
   return slide;
