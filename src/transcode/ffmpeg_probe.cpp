@@ -1,5 +1,6 @@
 #include "transcode/ffmpeg_probe.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "util/path_text.h"
@@ -20,6 +21,13 @@ double ParseProbedDuration(const std::string& text) {
   char* end = nullptr;
   const double seconds = std::strtod(start, &end);
   return end == start || seconds < 0 ? -1.0 : seconds;
+}
+
+std::string Shortfall(const std::string& what, double expected, double made, double tolerance) {
+  if (expected < 0 || made >= expected - tolerance) return "";
+  char text[160];
+  std::snprintf(text, sizeof text, "the %s is incomplete (%.2f s of %.2f s)", what.c_str(), made, expected);
+  return text;
 }
 
 std::string NoSpaceReason(const std::string& messages) {

@@ -43,7 +43,7 @@ run_slidarex "$(prog_path "$deck")" "$(prog_path "$E2E_SCRATCH/out.mp4")"
 expect_eq 1 "$RC" "mp4 exit code"
 expect_contains "$OUT" "[OK] Create \"$(prog_path "$E2E_SCRATCH/out.mp4")\" file(s) successful." "mp4 result line"
 expect_contains "$(cat "$E2E_SCRATCH/out.mp4" 2>/dev/null)" "format: 37" "mp4 made from the temporary video"
-expect_eq "" "$(ls -A "$E2E_SCRATCH/tmp")" "temporary files removed"
+expect_no_leftovers "temporary files removed" "$E2E_SCRATCH/tmp"
 
 # A transcoder that writes nothing: -4, and the failure line.
 SLIDAREX_STANDIN_MODE=transcoder-fails run_slidarex "$(prog_path "$deck")" "$(prog_path "$E2E_SCRATCH/none.mp4")"

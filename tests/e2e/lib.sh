@@ -61,6 +61,14 @@ expect_not_contains() {
   case $1 in *"$2"*) fail "$3: unexpected \"$2\" in:"; printf '%s\n' "$1" | head -40 >&2 ;; esac
 }
 
+# expect_no_leftovers <what> [folder]: nothing left in the folder ($TMP by default) once a run is over:
+# the run's temporary files, scratch folders and LibreOffice's files all went with it.
+expect_no_leftovers() {
+  local left
+  left=$(ls -A "${2:-$TMP}" 2>/dev/null)
+  [ -z "$left" ] || fail "$1: left behind: $left"
+}
+
 expect_file() { [ -f "$1" ] || fail "missing file $1"; }
 expect_no_file() { [ ! -e "$1" ] || fail "unexpected file $1"; }
 

@@ -72,5 +72,5 @@ print(round(sum(abs(x - y) for x, y in zip(a, b)) / max(len(a), 1), 1) if a and 
 awk -v d="$difference" 'BEGIN { exit !(d > 8) }' ||
   fail "the Japanese line of the video looks as it does without a CJK font (mean difference $difference)"
 
-expect_eq "" "$(ls -A "$TMP")" "temporary files left"
+expect_no_leftovers "temporary files left"
 finish

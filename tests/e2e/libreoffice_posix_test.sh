@@ -37,9 +37,8 @@ expect_nothing_left() {  # what
 }
 
 expect_clean_tmp() {  # what
-  local left pipe pid
-  left=$(ls -A "$TMPDIR")
-  [ -z "$left" ] || fail "$1: left in TMPDIR: $left"
+  local pipe pid
+  expect_no_leftovers "$1" "$TMPDIR"
   rm -rf "${TMPDIR:?}"/* "$TMPDIR"/.[!.]* 2>/dev/null
   # Our instance's socket is named after its helper's process id: a new one of a dead helper is ours.
   for pipe in $(ls /tmp | grep "^OSL_PIPE_$(id -u)_slidarex-" || true); do

@@ -132,5 +132,5 @@ for deck in transition.odp transition.pptx; do
     fail "$deck: silent stretches $pairs, expected 0-2.00 (slide 1) and 4.00 to the end (after the tone)"
 done
 
-expect_eq "" "$(ls -A "$TMP")" "temporary files left"
+expect_no_leftovers "temporary files left"
 finish

@@ -5,49 +5,10 @@
 # in the deck's proportions and the sum of the slide times as the length. Also a folder with -skip,
 # every video format of the help's examples, and an export killed midway.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/office_decks.sh"
 
 office_scratch decks ppt make
 
-# Writes a flat ODP deck: make_fodp <file> <page width> <page height> <slide>..., each slide
-# "<text>:<advance>" where <advance> is "" (on click), an ODF duration (automatic), or "hidden".
-make_fodp() {
-  local file=$1 width=$2 height=$3 n=0 slide text advance
-  shift 3
-  {
-    echo '<?xml version="1.0" encoding="UTF-8"?>'
-    echo '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"'
-    echo ' xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"'
-    echo ' xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"'
-    echo ' xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"'
-    echo ' xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"'
-    echo ' xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"'
-    echo ' xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0"'
-    echo ' office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">'
-    echo '<office:styles/><office:automatic-styles>'
-    echo "<style:page-layout style:name=\"PM1\"><style:page-layout-properties fo:page-width=\"$width\""
-    echo " fo:page-height=\"$height\" style:print-orientation=\"landscape\"/></style:page-layout>"
-    for slide in "$@"; do
-      n=$((n + 1)); advance=${slide#*:}
-      case $advance in
-        "") props='' ;;
-        hidden) props='presentation:visibility="hidden"' ;;
-        *) props="presentation:transition-type=\"automatic\" presentation:duration=\"$advance\"" ;;
-      esac
-      echo "<style:style style:name=\"dp$n\" style:family=\"drawing-page\"><style:drawing-page-properties $props/></style:style>"
-    done
-    echo '</office:automatic-styles><office:master-styles>'
-    echo '<style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>'
-    echo '<office:body><office:presentation>'
-    n=0
-    for slide in "$@"; do
-      n=$((n + 1)); text=${slide%%:*}
-      echo "<draw:page draw:name=\"p$n\" draw:style-name=\"dp$n\" draw:master-page-name=\"Default\">"
-      echo "<draw:frame svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"15cm\" svg:height=\"3cm\"><draw:text-box>"
-      echo "<text:p>$text</text:p></draw:text-box></draw:frame></draw:page>"
-    done
-    echo '</office:presentation></office:body></office:document>'
-  } >"$file"
-}
 
 # save_as <flat deck> <extension> <folder>: LibreOffice, with a profile of this test's own, writes it.
 save_as() {
@@ -67,7 +28,7 @@ replace_in_part() {
 }
 
 # 16:9, as .pptx: the default 5 s, then times that LibreOffice's own import would lose or round.
-make_fodp "$S/make/wide.fodp" 28cm 15.75cm "Five seconds by default:" "Fractional:PT1S" \
+write_timed_fodp "$S/make/wide.fodp" 28cm 15.75cm "Five seconds by default:" "Fractional:PT1S" \
   "On click or after:PT2S" "Hidden:hidden"
 save_as "$S/make/wide.fodp" pptx "$S/decks"
 # LibreOffice writes whole seconds and no advClick; set what PowerPoint writes for these slides.
@@ -75,11 +36,11 @@ replace_in_part "$S/decks/wide.pptx" ppt/slides/slide2.xml 's/advTm="[0-9]*"/adv
 replace_in_part "$S/decks/wide.pptx" ppt/slides/slide3.xml 's/advTm="[0-9]*"/advTm="1500"/g'
 WIDE_SECONDS=7.75
 # 4:3, as .odp, which keeps fractions itself.
-make_fodp "$S/make/square.fodp" 25.4cm 19.05cm "One:PT1.25S" "Two:PT2.5S"
+write_timed_fodp "$S/make/square.fodp" 25.4cm 19.05cm "One:PT1.25S" "Two:PT2.5S"
 save_as "$S/make/square.fodp" odp "$S/decks"
 SQUARE_SECONDS=3.75
 # The examples of the help convert a .ppt.
-make_fodp "$S/make/plain.fodp" 28cm 15.75cm "One:PT1S" "Two:PT1S"
+write_timed_fodp "$S/make/plain.fodp" 28cm 15.75cm "One:PT1S" "Two:PT1S"
 save_as "$S/make/plain.fodp" ppt "$S/ppt"
 PLAIN_SECONDS=2
 
@@ -148,7 +109,7 @@ for ext in avi mpg flv 3gp asf gif m4v mp3 rm; do
 done
 
 # An export whose encoder is killed midway: status 4, the conversion fails, nothing stays behind.
-make_fodp "$S/make/long.fodp" 28cm 15.75cm "An hour:PT1H"
+write_timed_fodp "$S/make/long.fodp" 28cm 15.75cm "An hour:PT1H"
 save_as "$S/make/long.fodp" odp "$S/make"
 rm -rf "$S/profile" "$TMP"/*
 "$SLIDAREX_BIN_DIR/$SLIDAREX_EXE" "$S/make/long.odp" "$S/long.wmv" >"$S/long.log" 2>&1 &
@@ -180,7 +141,7 @@ if [ -n "$encoder" ]; then
   expect_eq 253 "$RC" "exit code after the encoder was killed (-3)"
   expect_contains "$OUT" "[Error] Failed to create \"$S/long.wmv\" file(s)." "failure line"
   expect_no_file "$S/long.wmv"
-  expect_eq "" "$(ls -A "$TMP")" "temporary files left behind"
+  expect_no_leftovers "temporary files left behind"
   expect_eq "" "$(processes_mentioning "$S")" "processes left behind"
 else
   kill "$converter" 2>/dev/null

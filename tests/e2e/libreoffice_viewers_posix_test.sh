@@ -84,5 +84,5 @@ print("".join(p.get_payload(decode=True).decode() for p in message.walk() if p.g
 done
 expect_contains "$(cat "$S/out/picture.html")" 'alt="Slide 1 of the deck"' "the web page's alternative text"
 
-expect_eq "" "$(ls -A "$TMP")" "temporary files left"
+expect_no_leftovers "temporary files left"
 finish

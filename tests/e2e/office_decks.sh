@@ -1,26 +1,56 @@
 # Decks for the LibreOffice tests and benchmarks, made on the spot: a flat ODP XML written here,
 # turned into .pptx/.ppt/.odp by LibreOffice itself with a private profile. Source it.
 
+# write_timed_fodp <file> <page width> <page height> <slide>...: a flat ODP deck, each slide
+# "<text>:<advance>" where <advance> is "" (on click), an ODF duration (automatic), or "hidden".
+# TITLE, where set, is the deck's title (XML text).
+write_timed_fodp() {
+  local file=$1 width=$2 height=$3 n=0 slide text advance props
+  shift 3
+  {
+    echo '<?xml version="1.0" encoding="UTF-8"?>'
+    echo '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"'
+    echo ' xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"'
+    echo ' xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"'
+    echo ' xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"'
+    echo ' xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"'
+    echo ' xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"'
+    echo ' xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0"'
+    echo ' xmlns:dc="http://purl.org/dc/elements/1.1/"'
+    echo ' office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">'
+    [ -z "${TITLE:-}" ] || echo "<office:meta><dc:title>$TITLE</dc:title></office:meta>"
+    echo '<office:styles/><office:automatic-styles>'
+    echo "<style:page-layout style:name=\"PM1\"><style:page-layout-properties fo:page-width=\"$width\""
+    echo " fo:page-height=\"$height\" style:print-orientation=\"landscape\"/></style:page-layout>"
+    for slide in "$@"; do
+      n=$((n + 1)); advance=${slide#*:}
+      case $advance in
+        "") props='' ;;
+        hidden) props='presentation:visibility="hidden"' ;;
+        *) props="presentation:transition-type=\"automatic\" presentation:duration=\"$advance\"" ;;
+      esac
+      echo "<style:style style:name=\"dp$n\" style:family=\"drawing-page\"><style:drawing-page-properties $props/></style:style>"
+    done
+    echo '</office:automatic-styles><office:master-styles>'
+    echo '<style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>'
+    echo '<office:body><office:presentation>'
+    n=0
+    for slide in "$@"; do
+      n=$((n + 1)); text=${slide%%:*}
+      echo "<draw:page draw:name=\"p$n\" draw:style-name=\"dp$n\" draw:master-page-name=\"Default\">"
+      echo "<draw:frame svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"15cm\" svg:height=\"3cm\"><draw:text-box>"
+      echo "<text:p>$text</text:p></draw:text-box></draw:frame></draw:page>"
+    done
+    echo '</office:presentation></office:body></office:document>'
+  } >"$file"
+}
+
 # write_fodp <file> <slides> [label] [title]: a 16:9 deck whose slide N says "<label> slide N"; the
 # title (XML text) goes into the deck's properties.
 write_fodp() {
-  local file=$1 slides=$2 label=${3:-Deck} title=${4:-} i
-  {
-    cat <<'HEAD'
-<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
-HEAD
-    if [ -n "$title" ]; then printf ' <office:meta><dc:title>%s</dc:title></office:meta>\n' "$title"; fi
-    cat <<'HEAD'
- <office:automatic-styles><style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout></office:automatic-styles>
- <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
- <office:body><office:presentation>
-HEAD
-    for ((i = 1; i <= slides; i++)); do
-      printf '  <draw:page draw:name="p%d" draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="24cm" svg:height="3cm"><draw:text-box><text:p>%s slide %d</text:p></draw:text-box></draw:frame></draw:page>\n' "$i" "$label" "$i"
-    done
-    printf ' </office:presentation></office:body>\n</office:document>\n'
-  } >"$file"
+  local file=$1 slides=$2 label=${3:-Deck} i specs=()
+  for ((i = 1; i <= slides; i++)); do specs+=("$label slide $i:"); done
+  TITLE=${4:-} write_timed_fodp "$file" 28cm 15.75cm "${specs[@]}"
 }
 
 # write_fodg <file>: a flat drawing (Draw), which LibreOffice opens but which is no presentation.

@@ -85,7 +85,7 @@ while IFS='|' read -r input output copy; do
   what="$input onto $output"
 
   expect_contains "$OUT" "\"$(prog_path "$in")\" ==> \"$(prog_path "$out")\"" "$what: job line shows the job's own paths"
-  expect_eq "" "$(ls -A "$TMPDIR_FOR_RUN")" "$what: nothing left in TMP"
+  expect_no_leftovers "$what: nothing left in TMP" "$TMPDIR_FOR_RUN"
   names=$(created_names)
   if [ "$copy" = no ]; then
     expect_eq "$DECK_BYTES" "$(cat "$in")" "$what: input intact"

@@ -196,5 +196,5 @@ expect_no_file "$S/macro-ran.txt"
   fail "the deck could not be opened with macros allowed: $(cat "$S/control.log")"
 expect_file "$S/macro-ran.txt"
 
-expect_eq "" "$(ls -A "$TMP")" "temporary files left"
+expect_no_leftovers "temporary files left"
 finish

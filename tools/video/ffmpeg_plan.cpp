@@ -98,10 +98,7 @@ std::vector<std::string> FfmpegArguments(const std::string& input, const std::st
   return args;
 }
 
-bool IsWholeResult(double expected, double made) {
-  if (expected < 0) return true;
-  return made >= expected - std::max(0.5, expected * 0.01);
-}
+double ResultTolerance(double expected) { return std::max(0.5, expected * 0.01); }
 
 std::string FailureReason(const std::string& messages, const std::string& output, int exitCode) {
   const std::string space = NoSpaceReason(messages);

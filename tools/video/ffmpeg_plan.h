@@ -14,10 +14,9 @@
 std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output,
                                          double inputSeconds = -1);
 
-// Whether a result of `made` seconds is the whole of an input of `expected` seconds: it may fall
-// short by half a second, or by 1% of a long input. An input of unknown length (expected < 0) can
-// only be trusted to ffmpeg's exit code.
-bool IsWholeResult(double expected, double made);
+// How much shorter than its input of `expected` seconds a result may be and still count as whole: half
+// a second, or 1% of a long input (see Shortfall in transcode/ffmpeg_probe.h).
+double ResultTolerance(double expected);
 
 // One line that tells a user why ffmpeg failed on `output`: no space, an output type that ffmpeg
 // cannot write, or ffmpeg's own last message; `messages` is what ffmpeg printed (may be empty).

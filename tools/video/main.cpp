@@ -59,13 +59,9 @@ int Transcode(const std::string& ffmpeg, const std::string& input, const std::st
     reason = FailureReason(messages, output, code);
   } else {
     const double made = ProbeDuration(ffprobe, g_scratch);
-    if (!IsWholeResult(expected, made)) {
-      char text[128];
-      std::snprintf(text, sizeof text, "the result is incomplete (%.2f s of %.2f s)", made, expected);
-      reason = text;
-    } else if (ReplaceFileWith(g_scratch, output, error)) {
-      return 0;
-    } else {
+    reason = Shortfall("result", expected, made, ResultTolerance(expected));
+    if (reason.empty()) {
+      if (ReplaceFileWith(g_scratch, output, error)) return 0;
       reason = error;
     }
   }

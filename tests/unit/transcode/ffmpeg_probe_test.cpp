@@ -21,3 +21,16 @@ TEST(FfmpegProbeTest, AFullDiskIsNamed) {
             NoSpaceReason("[asf @ 0x1] Error writing trailer: No space left on device\n"));
   EXPECT_EQ("", NoSpaceReason("Conversion failed!\n"));
 }
+
+TEST(ShortfallTest, AResultShortByMoreThanItsToleranceIsIncomplete) {
+  struct Case {
+    double expected, made, tolerance;
+    const char* reason;
+  } cases[] = {
+      {10, 10, 0.5, ""},
+      {10, 9.6, 0.5, ""},
+      {10, 9.4, 0.5, "the video is incomplete (9.40 s of 10.00 s)"},
+      {-1, 0, 0.5, ""},  // length unknown
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.reason, Shortfall("video", c.expected, c.made, c.tolerance));
+}

@@ -88,12 +88,8 @@ class PosixVideoEncoding : public VideoEncoding {
       return Fail("the encoder wrote no video");
     if (job_.expectedSeconds >= 0) {
       const double made = ProbedSeconds(program_, job_.partPath);
-      if (made < job_.expectedSeconds - job_.toleranceSeconds) {
-        char text[160];
-        std::snprintf(text, sizeof text, "the video is incomplete (%.2f s of %.2f s)", made,
-                      job_.expectedSeconds);
-        return Fail(text);
-      }
+      const std::string shortfall = Shortfall("video", job_.expectedSeconds, made, job_.toleranceSeconds);
+      if (!shortfall.empty()) return Fail(shortfall);
     }
     std::string error;
     if (!PublishFile(job_.partPath, job_.outputPath, &error)) return Fail("cannot save \"" + job_.outputPath + "\": " + error);
