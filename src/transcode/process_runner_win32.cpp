@@ -24,21 +24,7 @@ struct ChildHandles {
 };
 
 bool StartChild(const char* commandLine, ChildHandles& handles) {
-  // CreateProcessA may write into the command line, so it gets a copy of its own.
-  std::vector<char> line(commandLine, commandLine + strlen(commandLine) + 1);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = handles.pipeWrite.Get();
-  startup.hStdError = handles.pipeWrite.Get();
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
-    return false;
-  handles.process.Reset(info.hProcess);
-  handles.thread.Reset(info.hThread);
-  return true;
+  return StartWin32Child(nullptr, commandLine, handles.pipeWrite.Get(), &handles.process, &handles.thread);
 }
 
 // Our own copy of the write end stays open, so the pipe never reports its end: the loop stops when

@@ -29,6 +29,13 @@ class ScopedHandle {
   HANDLE handle_;
 };
 
+// Starts `commandLine` (program first, quoted as the child's runtime reads it) as a child process, the
+// program named by `program` or, where that is null, by the command line's first word. With `output`
+// set, the child runs hidden with its standard output and error there and no standard input; else it
+// shares our console and streams. False with GetLastError() telling why.
+bool StartWin32Child(const char* program, const std::string& commandLine, HANDLE output, ScopedHandle* process,
+                     ScopedHandle* thread);
+
 // The system's text for an error code (a Win32 code or an HRESULT) without the trailing line end;
 // empty when the system has none.
 std::string Win32ErrorText(DWORD code);

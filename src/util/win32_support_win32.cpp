@@ -1,5 +1,7 @@
 #include "util/win32_support.h"
 
+#include <vector>
+
 std::string Win32ErrorText(DWORD code) {
   char* text = nullptr;
   DWORD length = FormatMessageA(
@@ -15,4 +17,26 @@ std::string Win32ErrorText(DWORD code) {
 std::string Win32ErrorTextOrCode(DWORD code) {
   std::string text = Win32ErrorText(code);
   return text.empty() ? "error " + std::to_string(code) : text;
+}
+
+bool StartWin32Child(const char* program, const std::string& commandLine, HANDLE output, ScopedHandle* process,
+                     ScopedHandle* thread) {
+  // CreateProcessA may write into the command line, so it gets a copy of its own.
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  if (output != nullptr) {
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+  }
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessA(program, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+    return false;
+  process->Reset(info.hProcess);
+  thread->Reset(info.hThread);
+  return true;
 }

@@ -18,19 +18,11 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
                std::string& error) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  std::string line = JoinWindowsCommandLine(all);
-  std::vector<char> writable(line.begin(), line.end());
-  writable.push_back('\0');
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &info)) {
+  ScopedHandle process, thread;
+  if (!StartWin32Child(program.c_str(), JoinWindowsCommandLine(all), nullptr, &process, &thread)) {
     error = "CreateProcessA(\"" + program + "\") failed: " + Win32ErrorTextOrCode(GetLastError());
     return -1;
   }
-  ScopedHandle process(info.hProcess);
-  ScopedHandle thread(info.hThread);
   DWORD code = 0;
   if (WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0 ||
       !GetExitCodeProcess(process.Get(), &code)) {

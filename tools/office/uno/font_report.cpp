@@ -18,6 +18,7 @@
 #include <set>
 
 #include "uno/text_scripts.h"
+#include "uno/slide_content.h"
 #include "uno/uno_text.h"
 
 using namespace css;
@@ -175,10 +176,9 @@ std::vector<std::string> FontReport(const uno::Reference<lang::XComponent>& docu
   const InstalledFonts installed(fontconfigFile);
   TextNeeds needs;
   TextWalker walker(installed, needs);
-  uno::Reference<drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
-  uno::Reference<drawing::XDrawPages> pages = supplier->getDrawPages();
-  for (sal_Int32 i = 0; i < pages->getCount(); ++i)
-    walker.Shapes(uno::Reference<container::XIndexAccess>(pages->getByIndex(i), uno::UNO_QUERY), int(i) + 1);
+  const std::vector<uno::Reference<beans::XPropertySet>> pages = DeckPages(document);
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    walker.Shapes(uno::Reference<container::XIndexAccess>(pages[i], uno::UNO_QUERY), int(i) + 1);
 
   std::vector<std::string> lines;
   for (const std::string& font : needs.fonts) {

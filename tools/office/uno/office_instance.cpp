@@ -325,10 +325,40 @@ void OfficeInstance::ReadVersion() {
     product->getByName("ooName") >>= name;
     product->getByName("ooSetupVersionAboutBox") >>= about;
     version_ = Utf8(name) + " " + Utf8(about);
-  } catch (const uno::Exception&) {
+  } catch (const uno::Exception& e) {
+    std::fprintf(stderr, "[DEBUG] LibreOffice's version cannot be read: %s\n", Utf8(e.Message).c_str());
   }
   if (version_.empty()) version_ = "LibreOffice";
   if (build_.empty()) build_ = "unknown";
+}
+
+void OfficeInstance::RestartAfterEarlyEnd(int restarts, bool* profileKept) {
+  // A fresh profile's first start sets the profile up and ends by design; a copy of the kept profile
+  // that LibreOffice does not start from is dropped for a fresh one; anything else is a failure.
+  enum class EarlyEnd { kProfileSetUp, kKeptProfileRefused, kFailed };
+  const EarlyEnd end = child_.ExitedWith(kFreshProfileExitCode) ? EarlyEnd::kProfileSetUp
+                       : profileCopied_                         ? EarlyEnd::kKeptProfileRefused
+                                                                : EarlyEnd::kFailed;
+  if (end == EarlyEnd::kFailed || restarts > kMaxFreshProfileRestarts) {
+    Cleanup();
+    throw HelperError("LibreOffice (" + programDir_ + "/soffice.bin) ended at start with " + child_.EndText());
+  }
+  if (end == EarlyEnd::kProfileSetUp) {
+    std::fprintf(stderr, "[DEBUG] LibreOffice set its profile up and starts again\n");
+    if (!*profileKept) {
+      // The profile as a start that set it up leaves it, no document ever opened in it: a fresh one,
+      // or a kept one that LibreOffice brought up to date (after an extension was installed, say).
+      if (profileCopied_) profileCache_.Forget();
+      profileCache_.Keep(scratchDir_ + "/profile/user");
+      *profileKept = true;
+    }
+  } else {
+    std::fprintf(stderr, "[DEBUG] LibreOffice did not start from the profile kept in %s (%s); it is removed\n",
+                 profileCache_.Path().c_str(), child_.EndText().c_str());
+    profileCache_.Forget();
+    WriteFreshProfile();
+  }
+  Launch();
 }
 
 void OfficeInstance::Start(std::int64_t limitMs) {
@@ -336,33 +366,10 @@ void OfficeInstance::Start(std::int64_t limitMs) {
   MakeScratchDir();
   Launch();
   int restarts = 0;
-  bool keptProfile = false;
+  bool profileKept = false;
   for (;;) {
     if (child_.Wait(0)) {
-      const bool freshStartDone = child_.ExitedWith(kFreshProfileExitCode);
-      if (++restarts > kMaxFreshProfileRestarts || (!freshStartDone && !profileCopied_)) {
-        Cleanup();
-        throw HelperError("LibreOffice (" + programDir_ + "/soffice.bin) ended at start with " +
-                          child_.EndText());
-      }
-      if (freshStartDone) {
-        std::fprintf(stderr, "[DEBUG] LibreOffice set its profile up and starts again\n");
-      }
-      if (freshStartDone && !keptProfile) {
-        // The profile as a start that set it up leaves it, no document ever opened in it: a fresh one,
-        // or a kept one that LibreOffice brought up to date (after an extension was installed, say).
-        if (profileCopied_) profileCache_.Forget();
-        profileCache_.Keep(scratchDir_ + "/profile/user");
-        keptProfile = true;
-      } else if (!freshStartDone) {
-        // The kept profile did not start: forgotten, and this instance starts from a fresh one.
-        std::fprintf(stderr,
-                     "[DEBUG] LibreOffice did not start from the profile kept in %s (%s); it is removed\n",
-                     profileCache_.Path().c_str(), child_.EndText().c_str());
-        profileCache_.Forget();
-        WriteFreshProfile();
-      }
-      Launch();  // a fresh profile's first run ends by design
+      RestartAfterEarlyEnd(++restarts, &profileKept);
       continue;
     }
     if (TryConnect()) break;
@@ -394,7 +401,9 @@ void OfficeInstance::Stop() {
     try {
       WatchdogScope guard(watchdog_, child_.pid(), kTerminateLimitMs);
       desktop_->terminate();
-    } catch (const uno::Exception&) {
+    } catch (const uno::Exception& e) {
+      // It is stopped below in any case.
+      std::fprintf(stderr, "[DEBUG] LibreOffice did not end when asked: %s\n", Utf8(e.Message).c_str());
     }
     child_.Wait(kTerminateLimitMs);
   }

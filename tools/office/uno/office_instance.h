@@ -72,6 +72,7 @@ class OfficeInstance {
 
  private:
   void MakeScratchDir();
+  void RestartAfterEarlyEnd(int restarts, bool* profileKept);
   void WriteFontconfigFile();
   void WriteFreshProfile();
   void Launch();

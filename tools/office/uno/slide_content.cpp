@@ -27,10 +27,6 @@ using namespace css;
 
 namespace {
 
-uno::Reference<drawing::XDrawPages> PagesOf(const uno::Reference<lang::XComponent>& document) {
-  uno::Reference<drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
-  return supplier->getDrawPages();
-}
 
 // A field as the slide show shows it: the slide's number for a slide-number field; else the
 // field's own presentation, unless that is only a placeholder ("<number>", "<date>"), which is
@@ -74,11 +70,19 @@ std::string ShownText(const uno::Reference<text::XText>& text, int slide) {
 
 }  // namespace
 
+std::vector<uno::Reference<beans::XPropertySet>> DeckPages(const uno::Reference<lang::XComponent>& document) {
+  uno::Reference<drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
+  uno::Reference<drawing::XDrawPages> pages = supplier->getDrawPages();
+  std::vector<uno::Reference<beans::XPropertySet>> result;
+  for (sal_Int32 i = 0; i < pages->getCount(); ++i) result.emplace_back(pages->getByIndex(i), uno::UNO_QUERY_THROW);
+  return result;
+}
+
 std::vector<std::vector<std::string>> SlideTexts(const uno::Reference<lang::XComponent>& document) {
-  uno::Reference<drawing::XDrawPages> pages = PagesOf(document);
+  const std::vector<uno::Reference<beans::XPropertySet>> pages = DeckPages(document);
   std::vector<std::vector<std::string>> slides;
-  for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
-    uno::Reference<container::XIndexAccess> shapes(pages->getByIndex(i), uno::UNO_QUERY_THROW);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    uno::Reference<container::XIndexAccess> shapes(pages[i], uno::UNO_QUERY_THROW);
     slides.emplace_back();
     for (sal_Int32 k = 0; k < shapes->getCount(); ++k) {
       uno::Reference<text::XText> text(shapes->getByIndex(k), uno::UNO_QUERY);
@@ -98,9 +102,9 @@ std::string DeckTitle(const uno::Reference<lang::XComponent>& document) {
 }
 
 office::PictureSize WebPictureSize(const uno::Reference<lang::XComponent>& document) {
-  uno::Reference<drawing::XDrawPages> pages = PagesOf(document);
-  if (pages->getCount() == 0) return office::SlidePictureSizeFor(0, 0);
-  uno::Reference<beans::XPropertySet> first(pages->getByIndex(0), uno::UNO_QUERY_THROW);
+  const std::vector<uno::Reference<beans::XPropertySet>> pages = DeckPages(document);
+  if (pages.empty()) return office::SlidePictureSizeFor(0, 0);
+  const uno::Reference<beans::XPropertySet>& first = pages[0];
   return office::SlidePictureSizeFor(OptionalProperty<sal_Int32>(first, "Width", 0),
                                      OptionalProperty<sal_Int32>(first, "Height", 0));
 }
@@ -124,11 +128,11 @@ bool RenderPagePicture(const uno::Reference<uno::XComponentContext>& context,
 std::vector<std::string> RenderSlidePictures(const uno::Reference<uno::XComponentContext>& context,
                                              const uno::Reference<lang::XComponent>& document,
                                              const std::string& folder, office::PictureSize size) {
-  uno::Reference<drawing::XDrawPages> pages = PagesOf(document);
+  const std::vector<uno::Reference<beans::XPropertySet>> pages = DeckPages(document);
   std::vector<std::string> names;
-  for (sal_Int32 i = 0; i < pages->getCount(); ++i) {
+  for (std::size_t i = 0; i < pages.size(); ++i) {
     names.push_back("slide" + std::to_string(i + 1) + ".png");
-    uno::Reference<lang::XComponent> page(pages->getByIndex(i), uno::UNO_QUERY_THROW);
+    uno::Reference<lang::XComponent> page(pages[i], uno::UNO_QUERY_THROW);
     if (!RenderPagePicture(context, page, folder + "/" + names.back(), size.width, size.height,
                            PictureUse::kKept)) {
       throw SaveError("LibreOffice could not render slide " + std::to_string(i + 1) + " as a picture");

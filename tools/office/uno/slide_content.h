@@ -2,6 +2,7 @@
 // slides' texts and pictures, the deck's title, and the parts of a package LibreOffice wrote.
 #pragma once
 
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <string>
@@ -9,6 +10,10 @@
 
 #include "formats/flat_opc.h"
 #include "formats/slide_page.h"
+
+// The deck's pages (its slides), in order.
+std::vector<css::uno::Reference<css::beans::XPropertySet>> DeckPages(
+    const css::uno::Reference<css::lang::XComponent>& document);
 
 // Each slide's texts (UTF-8), in the order of its shapes; empty texts left out.
 std::vector<std::vector<std::string>> SlideTexts(const css::uno::Reference<css::lang::XComponent>& document);

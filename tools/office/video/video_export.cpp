@@ -70,8 +70,10 @@ std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext
     const PackagePartReader readPart = PackageReader(context, deckPath);
     std::vector<SlideTiming> timings = ReadPptxSlideTimings(readPart);
     return timings.empty() ? ReadOdpSlideTimings(readPart) : timings;
-  } catch (const uno::Exception&) {
-    return {};  // not a package that we can read: LibreOffice's own times are used
+  } catch (const uno::Exception& e) {
+    std::fprintf(stderr, "[DEBUG] \"%s\" is no package that can be read (%s): LibreOffice's slide times are used\n",
+                 deckPath.c_str(), Utf8(e.Message).c_str());
+    return {};
   }
 }
 
@@ -108,14 +110,6 @@ class SlideVideoExport : public VideoExport {
   bool reported_ = false;
 };
 
-std::vector<uno::Reference<beans::XPropertySet>> DeckPages(const uno::Reference<lang::XComponent>& document) {
-  uno::Reference<drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
-  uno::Reference<drawing::XDrawPages> pages = supplier->getDrawPages();
-  std::vector<uno::Reference<beans::XPropertySet>> result;
-  for (sal_Int32 i = 0; i < pages->getCount(); ++i)
-    result.emplace_back(pages->getByIndex(i), uno::UNO_QUERY_THROW);
-  return result;
-}
 
 // Each page's advance time and visibility, transition and build effects. The deck's own timings are
 // used where its package has them (LibreOffice keeps whole seconds only), else LibreOffice's.
