@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Linux video moves like the slide show: one deck (see write_motion_fodp) saved by LibreOffice as
 # .pptx, .odp and .ppt gives, from each, a cross-fade whose middle is an even blend of the two slides,
-# a push that moves the slides sideways, a cut, and three bullets that come in one per click, in a
-# video as long as the timing rule says. The MP4 made from it keeps all of that.
+# a push that moves the slides sideways, a cut, and the three bullets of one text box that come in one
+# paragraph per click (the bullet with its paragraph), in a video as long as the timing rule says. The
+# MP4 made from it keeps all of that.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/office_decks.sh"
 

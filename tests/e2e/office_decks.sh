@@ -82,7 +82,8 @@ pdf_pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ {print $2}'; }
 
 # write_motion_fodp <file>: a 16:9 deck that moves. Slides 1 to 4 fill the page with one colour each
 # (red, blue, green, yellow) and advance after 2 s: 1 -> 2 fades over 1 s, 2 -> 3 pushes in from the
-# bottom over 1 s, 3 -> 4 cuts. Slide 5 (4 s) brings in three bullets, one text box each, one per click.
+# bottom over 1 s, 3 -> 4 cuts. Slide 5 (4 s) brings in the three bullets of one text box (a list with
+# red bullets), one paragraph per click.
 write_motion_fodp() {
   local file=$1 i colour
   local colours=(ff0000 0000ff 00c000 ffff00)
@@ -102,6 +103,7 @@ HEAD
     done
     cat <<'MID'
   <style:style style:name="big" style:family="paragraph"><style:text-properties fo:font-size="40pt" fo:color="#000000"/></style:style>
+  <text:list-style style:name="bullets"><text:list-level-style-bullet text:level="1" text:bullet-char="●"><style:list-level-properties text:space-before="0.3cm" text:min-label-width="0.9cm"/><style:text-properties fo:font-family="OpenSymbol" fo:color="#c00000"/></text:list-level-style-bullet></text:list-style>
  </office:automatic-styles>
  <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
  <office:body><office:presentation>
@@ -112,11 +114,11 @@ MID
         "$((i + 1))" "${pages[$i]}" "$i"
     done
     printf '  <draw:page draw:name="p5" draw:style-name="builds" draw:master-page-name="Default">'
+    printf '<draw:frame svg:x="2cm" svg:y="1cm" svg:width="24cm" svg:height="10cm"><draw:text-box><text:list text:style-name="bullets">'
     for i in 1 2 3; do
-      printf '<draw:frame draw:id="b%d" xml:id="b%d" svg:x="2cm" svg:y="%dcm" svg:width="24cm" svg:height="2.5cm"><draw:text-box><text:p text:style-name="big">Bullet %d</text:p></draw:text-box></draw:frame>' \
-        "$i" "$i" $((1 + 3 * (i - 1))) "$i"
+      printf '<text:list-item><text:p text:style-name="big" xml:id="b%d">Bullet %d</text:p></text:list-item>' "$i" "$i"
     done
-    printf '\n'
+    printf '</text:list></draw:text-box></draw:frame>\n'
     printf '   <anim:par presentation:node-type="timing-root"><anim:seq presentation:node-type="main-sequence">\n'
     for i in 1 2 3; do
       printf '    <anim:par smil:begin="next"><anim:par smil:begin="0s"><anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="on-click" presentation:preset-class="entrance" presentation:preset-id="ooo-entrance-appear"><anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="b%d" smil:attributeName="visibility" smil:to="visible"/></anim:par></anim:par></anim:par>\n' "$i"

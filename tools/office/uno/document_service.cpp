@@ -33,6 +33,7 @@
 #include "uno/office_message.h"
 #include "uno/publish_file.h"
 #include "formats/rtf_outline.h"
+#include "uno/deck_loading.h"
 #include "uno/font_report.h"
 #include "uno/helper_error.h"
 #include "uno/save_formats.h"
@@ -52,26 +53,6 @@ constexpr std::int64_t kStartLimitMs = 120000;
 // second, so renewing it now and then is cheap.
 constexpr int kRenewAfterDocuments = 200;
 constexpr auto kRenewAfterAge = std::chrono::minutes(30);
-
-// Answers LibreOffice's questions during a load without a user: a password request is refused and
-// remembered; any other question gets its default answer.
-class LoadInteraction : public cppu::WeakImplHelper1<task::XInteractionHandler> {
- public:
-  void SAL_CALL handle(const uno::Reference<task::XInteractionRequest>& request) override {
-    bool password = request->getRequest().isExtractableTo(cppu::UnoType<task::PasswordRequest>::get());
-    if (password) passwordAsked = true;
-    const uno::Sequence<uno::Reference<task::XInteractionContinuation>> choices = request->getContinuations();
-    for (const auto& choice : choices) {
-      uno::Reference<task::XInteractionApprove> approve(choice, uno::UNO_QUERY);
-      if (!password && approve.is()) return approve->select();
-    }
-    for (const auto& choice : choices) {
-      uno::Reference<task::XInteractionAbort> abort(choice, uno::UNO_QUERY);
-      if (abort.is()) return abort->select();
-    }
-  }
-  bool passwordAsked = false;
-};
 
 // Refuses, before LibreOffice sees it, what it would load wrongly: it opens an empty file as a new
 // blank presentation.
@@ -182,26 +163,20 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   const std::string prefix = "Cannot open \"" + path + "\": ";
   CheckDeckFile(path, prefix);
   EnsureInstance();
-  rtl::Reference<LoadInteraction> interaction(new LoadInteraction);
-  beans::PropertyValue properties[] = {
-      Property("Hidden", uno::Any(true)), Property("ReadOnly", uno::Any(true)),
-      Property("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
-      Property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
-      Property("InteractionHandler", uno::Any(uno::Reference<task::XInteractionHandler>(interaction.get())))};
-  uno::Reference<lang::XComponent> component;
+  LoadedDeck loaded;
   try {
     FreezeIfAsked(path, instance_->group());
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
-    component = instance_->desktop()->loadComponentFromURL(
-        FileUrl(path), "_blank", 0, uno::Sequence<beans::PropertyValue>(properties, 5));
+    loaded = LoadDeck(instance_->desktop(), path);
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
     throw HelperError(prefix + "LibreOffice cannot load it (" + OfficeMessageText(Utf8(e.Message)) + ").");
   }
+  const uno::Reference<lang::XComponent> component = loaded.document;
   instance_->documentsLoaded++;
   if (!component.is()) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
-    if (interaction->passwordAsked || IsEncryptedOfficeFile(path))
+    if (loaded.passwordAsked || IsEncryptedOfficeFile(path))
       throw HelperError(prefix + "the file is password-protected.");
     throw HelperError(prefix +
                       "LibreOffice cannot load it; the file is damaged or not in a format it reads.");

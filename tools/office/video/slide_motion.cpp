@@ -159,10 +159,6 @@ void ReadMainSequence(const uno::Reference<animations::XAnimationNode>& sequence
         ReadEffectMedia(effect, step, begin, motion);
         MotionTarget target;
         if (!EffectTarget(effect, &target)) continue;
-        // Paragraphs are not drawn state by state: changing a text's attributes in a loaded deck again
-        // and again makes LibreOffice 7.4 crash at random (a freed pointer). A paragraph shows from
-        // the start of its slide; whole shapes build.
-        if (target.paragraph >= 0) continue;
         BuildEffect built;
         built.step = step;
         built.begin = begin;
@@ -247,6 +243,12 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
   }
   motion.plan.targetCount = static_cast<int>(motion.targets.size());
   return motion;
+}
+
+bool HidesParagraphs(const std::vector<MotionTarget>& targets, const std::vector<bool>& shown) {
+  for (std::size_t i = 0; i < targets.size() && i < shown.size(); ++i)
+    if (!shown[i] && targets[i].paragraph >= 0) return true;
+  return false;
 }
 
 BuildState::BuildState(const std::vector<MotionTarget>& targets, const std::vector<bool>& shown) {

@@ -38,7 +38,12 @@ struct SlideMotion {
 SlideMotion ReadSlideMotion(const css::uno::Reference<css::beans::XPropertySet>& page,
                             std::vector<std::string>* notes);
 
-// Hides each shape that `shown` says is not shown, and puts everything back as it was when it goes.
+// Whether a state leaves a paragraph of a text out. Such a state is not drawn through BuildState but
+// from a copy of the deck of its own (video_export.cpp says why).
+bool HidesParagraphs(const std::vector<MotionTarget>& targets, const std::vector<bool>& shown);
+
+// Hides each shape that `shown` says is not shown (paragraphs aside), and puts everything back as it
+// was when it goes.
 class BuildState {
  public:
   BuildState(const std::vector<MotionTarget>& targets, const std::vector<bool>& shown);

@@ -17,6 +17,16 @@
 #include <com/sun/star/io/XInputStream.hpp>
 #include <com/sun/star/io/XStream.hpp>
 #include <com/sun/star/packages/zip/ZipFileAccess.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/container/XIndexReplace.hpp>
+#include <com/sun/star/style/NumberingType.hpp>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -25,6 +35,7 @@
 #include "video/video_encoder.h"
 #include "uno/helper_error.h"
 #include "uno/office_instance.h"
+#include "uno/deck_loading.h"
 #include "uno/slide_content.h"
 #include "video/slide_motion.h"
 #include "uno/uno_text.h"
@@ -140,19 +151,96 @@ std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
   return motions;
 }
 
+// The position of `shape` among the shapes of `page`; -1 where it is not one of them (in a group).
+sal_Int32 ShapeIndex(const uno::Reference<beans::XPropertySet>& page, const uno::Reference<drawing::XShape>& shape) {
+  uno::Reference<container::XIndexAccess> shapes(page, uno::UNO_QUERY_THROW);
+  for (sal_Int32 i = 0; i < shapes->getCount(); ++i) {
+    uno::Reference<drawing::XShape> candidate(shapes->getByIndex(i), uno::UNO_QUERY);
+    if (candidate == shape) return i;
+  }
+  return -1;
+}
+
+// A paragraph's bullet or number drawn as a blank of the same place: the label has a colour of its own,
+// and a paragraph without its label would move.
+void BlankLabel(const uno::Reference<beans::XPropertySet>& paragraph) {
+  uno::Reference<container::XIndexReplace> rules(
+      OptionalProperty<uno::Reference<container::XIndexReplace>>(paragraph, "NumberingRules", nullptr));
+  const sal_Int16 level = OptionalProperty<sal_Int16>(paragraph, "NumberingLevel", -1);
+  if (!rules.is() || level < 0 || level >= rules->getCount()) return;
+  uno::Sequence<beans::PropertyValue> settings;
+  if (!(rules->getByIndex(level) >>= settings)) return;
+  for (sal_Int32 i = 0; i < settings.getLength(); ++i) {
+    beans::PropertyValue& setting = settings.getArray()[i];
+    if (setting.Name == "NumberingType") setting.Value <<= sal_Int16(style::NumberingType::CHAR_SPECIAL);
+    if (setting.Name == "BulletChar") setting.Value <<= rtl::OUString(" ");
+  }
+  rules->replaceByIndex(level, uno::Any(settings));
+  paragraph->setPropertyValue("NumberingRules", uno::Any(rules));
+}
+
+// Makes paragraph `paragraph` of the shape's text invisible where it stands, so that the text keeps
+// its layout (a paragraph left out would move the others and change a text's fitting).
+void HideParagraph(const uno::Reference<text::XText>& text, int paragraph) {
+  uno::Reference<container::XEnumerationAccess> access(text, uno::UNO_QUERY);
+  uno::Reference<container::XEnumeration> paragraphs = access.is() ? access->createEnumeration() : nullptr;
+  for (int n = 0; paragraphs.is() && paragraphs->hasMoreElements(); ++n) {
+    uno::Reference<text::XTextRange> range(paragraphs->nextElement(), uno::UNO_QUERY);
+    if (n != paragraph || !range.is()) continue;
+    // Set through a cursor over the paragraph: set on the paragraph itself, the characters keep the
+    // transparency of their own portions.
+    uno::Reference<beans::XPropertySet> cursor(text->createTextCursorByRange(range), uno::UNO_QUERY_THROW);
+    cursor->setPropertyValue("CharTransparence", uno::Any(sal_Int16(100)));
+    BlankLabel(uno::Reference<beans::XPropertySet>(range, uno::UNO_QUERY));
+    return;
+  }
+}
+
+// A state that leaves paragraphs out is drawn from a copy of the deck loaded for that picture alone:
+// changing a text's attributes in one loaded deck state after state makes LibreOffice 7.4 crash at
+// random, while each copy is changed once and closed.
+void RenderParagraphState(const VideoExportJob& job, const std::vector<uno::Reference<beans::XPropertySet>>& pages,
+                          std::size_t slide, const SlideMotion& motion, const std::vector<bool>& shown,
+                          const std::string& path, VideoFrameSize size) {
+  const LoadedDeck copy = LoadDeck(frame::Desktop::create(job.context), job.deckPath);
+  if (!copy.document.is()) throw SaveError("LibreOffice could not load the deck again for slide " + std::to_string(slide + 1));
+  struct Closing {
+    uno::Reference<lang::XComponent> document;
+    ~Closing() { CloseDeck(document); }
+  } closing{copy.document};
+  const std::vector<uno::Reference<beans::XPropertySet>> copyPages = DeckPages(copy.document);
+  if (slide >= copyPages.size()) throw SaveError("the deck changed while it was converted");
+  uno::Reference<container::XIndexAccess> copyShapes(copyPages[slide], uno::UNO_QUERY_THROW);
+  for (std::size_t i = 0; i < motion.targets.size() && i < shown.size(); ++i) {
+    const sal_Int32 index = shown[i] ? -1 : ShapeIndex(pages[slide], motion.targets[i].shape);
+    if (index < 0 || index >= copyShapes->getCount()) continue;
+    uno::Reference<beans::XPropertySet> shape(copyShapes->getByIndex(index), uno::UNO_QUERY_THROW);
+    if (motion.targets[i].paragraph >= 0)
+      HideParagraph(uno::Reference<text::XText>(shape, uno::UNO_QUERY), motion.targets[i].paragraph);
+    else
+      shape->setPropertyValue("Visible", uno::Any(false));
+  }
+  uno::Reference<lang::XComponent> page(copyPages[slide], uno::UNO_QUERY_THROW);
+  if (!RenderPagePicture(job.context, page, path, size.width, size.height, PictureUse::kVideoFrame))
+    throw SaveError("LibreOffice could not render slide " + std::to_string(slide + 1) + " as a picture");
+}
+
 // One picture of each state of the timeline, named "picture-<n>.png" in `folder`.
-std::vector<std::string> RenderPictures(const uno::Reference<uno::XComponentContext>& context,
+std::vector<std::string> RenderPictures(const VideoExportJob& job,
                                         const std::vector<uno::Reference<beans::XPropertySet>>& pages,
-                                        const std::vector<SlideMotion>& motions,
-                                        const VideoTimeline& timeline, const ScratchFolder& folder,
-                                        VideoFrameSize size) {
+                                        const std::vector<SlideMotion>& motions, const VideoTimeline& timeline,
+                                        const ScratchFolder& folder, VideoFrameSize size) {
   std::vector<std::string> names;
   for (const TimelinePicture& picture : timeline.pictures) {
     names.push_back("picture-" + std::to_string(names.size() + 1) + ".png");
     const std::size_t slide = static_cast<std::size_t>(picture.slide);
+    if (HidesParagraphs(motions[slide].targets, picture.shown)) {
+      RenderParagraphState(job, pages, slide, motions[slide], picture.shown, folder.Join(names.back()), size);
+      continue;
+    }
     BuildState state(motions[slide].targets, picture.shown);
     uno::Reference<lang::XComponent> page(pages[slide], uno::UNO_QUERY_THROW);
-    if (!RenderPagePicture(context, page, folder.Join(names.back()), size.width, size.height,
+    if (!RenderPagePicture(job.context, page, folder.Join(names.back()), size.width, size.height,
                            PictureUse::kVideoFrame)) {
       throw SaveError("LibreOffice could not render slide " + std::to_string(slide + 1) + " as a picture");
     }
@@ -365,7 +453,7 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   const VideoFrameSize size = VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
                                                 OptionalProperty<sal_Int32>(pages[0], "Height", 0));
   const auto renderStart = std::chrono::steady_clock::now();
-  const std::vector<std::string> names = RenderPictures(job.context, pages, motions, timeline, *folder, size);
+  const std::vector<std::string> names = RenderPictures(job, pages, motions, timeline, *folder, size);
   std::fprintf(stderr, "[DEBUG] %zu pictures rendered in %.2f s\n", names.size(),
                std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count());
   const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, kVideoFramesPerSecond);
