@@ -29,7 +29,7 @@ mkdir -p "$TMP"
 
 # The decks: a title and two lines of text on each slide, and the sample's picture on every fifth.
 # The still deck has nothing else; the moving deck fades into every slide over 1 s and brings in the
-# title and the two lines one per click (three build steps a slide).
+# title and the two lines (paragraphs of one text box) one per click (three build steps a slide).
 ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc2=size=480x270" -frames:v 1 "$work/picture.png"
 picture=$(base64 -w 0 "$work/picture.png")
 write_deck() {  # <file> <moving: 0 or 1>
@@ -64,13 +64,12 @@ EOF
       else
         echo "<draw:page draw:name=\"s$i\" draw:master-page-name=\"Default\">"
       fi
-      # The title and the two points are shapes of their own: builds of whole shapes are rendered.
+      # The title is a shape of its own; the two points are the paragraphs of one text box.
       echo "<draw:frame draw:id=\"t$i\" xml:id=\"t$i\" svg:x=\"2cm\" svg:y=\"1cm\" svg:width=\"24cm\" svg:height=\"2.5cm\">"
       echo "<draw:text-box><text:p text:style-name=\"big\">Slide $i of $slides</text:p></draw:text-box></draw:frame>"
-      echo "<draw:frame draw:id=\"a$i\" xml:id=\"a$i\" svg:x=\"2cm\" svg:y=\"5cm\" svg:width=\"11cm\" svg:height=\"2cm\">"
-      echo "<draw:text-box><text:p>Point one of slide $i.</text:p></draw:text-box></draw:frame>"
-      echo "<draw:frame draw:id=\"b$i\" xml:id=\"b$i\" svg:x=\"2cm\" svg:y=\"7.5cm\" svg:width=\"11cm\" svg:height=\"2cm\">"
-      echo "<draw:text-box><text:p>Point two, a little longer than the first.</text:p></draw:text-box></draw:frame>"
+      echo "<draw:frame svg:x=\"2cm\" svg:y=\"5cm\" svg:width=\"11cm\" svg:height=\"4.5cm\"><draw:text-box>"
+      echo "<text:p xml:id=\"a$i\">Point one of slide $i.</text:p>"
+      echo "<text:p xml:id=\"b$i\">Point two, a little longer than the first.</text:p></draw:text-box></draw:frame>"
       if [ $((i % 5)) -eq 0 ]; then
         echo "<draw:frame svg:x=\"14cm\" svg:y=\"5cm\" svg:width=\"12cm\" svg:height=\"6.75cm\"><draw:image>"
         echo "<office:binary-data>$picture</office:binary-data></draw:image></draw:frame>"
