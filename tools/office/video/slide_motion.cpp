@@ -138,7 +138,23 @@ void ReadEffectMedia(const uno::Reference<animations::XAnimationNode>& effect, i
 
 // The main sequence: a list of click groups, each a list of parallel groups (after-previous chains,
 // each starting at its own offset), each a list of effects with their own delays.
-void ReadMainSequence(const uno::Reference<animations::XAnimationNode>& sequence, SlideMotion* motion) {
+// A line for an effect that the video does not play as the slide show does, once per preset: an
+// entrance or exit that is no appearance or fade changes the state at its start; emphasis effects and
+// motion paths leave the shape as it is.
+void NoteUnrendered(const uno::Reference<animations::XAnimationNode>& effect, const BuildEffect& built,
+                    std::vector<std::string>* notes) {
+  rtl::OUString preset;
+  UserData(effect, "preset-id") >>= preset;
+  const bool appears = preset.endsWith("-appear") || preset.endsWith("-disappear");
+  if (built.kind != EffectKind::kOther && (built.fades || appears)) return;
+  const std::string line = "the effect \"" + Utf8(preset) + "\" is not rendered (" +
+                           (built.kind == EffectKind::kOther ? "the shape stays as it is" : "a cut at its start") +
+                           ")";
+  if (std::find(notes->begin(), notes->end(), line) == notes->end()) notes->push_back(line);
+}
+
+void ReadMainSequence(const uno::Reference<animations::XAnimationNode>& sequence, SlideMotion* motion,
+                      std::vector<std::string>* notes) {
   int step = 0;
   for (const auto& click : Children(sequence)) {
     const auto groups = Children(click);
@@ -169,6 +185,7 @@ void ReadMainSequence(const uno::Reference<animations::XAnimationNode>& sequence
                                                                               : EffectKind::kOther;
         built.fades = Fades(effect);
         built.target = TargetIndex(&motion->targets, target);
+        NoteUnrendered(effect, built, notes);
         motion->plan.effects.push_back(built);
       }
     }
@@ -229,7 +246,7 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
         supplier.is() ? supplier->getAnimationNode() : uno::Reference<animations::XAnimationNode>();
     for (const auto& sequence : root.is() ? Children(root) : decltype(Children(root))()) {
       if (Int16Data(sequence, "node-type") == presentation::EffectNodeType::MAIN_SEQUENCE) {
-        ReadMainSequence(sequence, &motion);
+        ReadMainSequence(sequence, &motion, notes);
       }
     }
   } catch (const uno::Exception&) {
