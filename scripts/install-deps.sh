@@ -11,6 +11,7 @@ packages=(
   ffmpeg poppler-utils                            # the transcoder's engine; PDF checks in tests
   ghostscript                                     # XPS on Linux (from LibreOffice's PDF)
   libfontconfig-dev                               # the helper asks fontconfig what fonts there are
+  libexpat1-dev                                   # the helper reads decks' XML with expat
   fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2  # text set as in PowerPoint: the
                                                   # metric-compatible families of its commonest fonts
   fonts-noto-cjk fonts-lohit-deva fonts-tlwg-garuda-ttf  # CJK, Devanagari, Thai: else such text vanishes

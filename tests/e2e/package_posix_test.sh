@@ -22,7 +22,7 @@ expect_contains "$info" "Package: slidarex" "package name"
 expect_contains "$info" "Version: $VERSION" "version from the project"
 depends=$(printf '%s\n' "$info" | sed -n 's/^ Depends: //p')
 for needed in libreoffice-impress ffmpeg ghostscript fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 \
-  libc6 libstdc++6 libuno-cppu3 libfontconfig1; do
+  libc6 libstdc++6 libuno-cppu3 libfontconfig1 libexpat1; do
   case ", $depends," in *", $needed"[\ ,]*) ;; *) fail "Depends lacks $needed: $depends" ;; esac
 done
 expect_contains "$info" "Recommends: gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, fonts-noto-cjk, fonts-lohit-deva, fonts-tlwg-garuda-ttf" \

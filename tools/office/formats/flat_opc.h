@@ -14,8 +14,8 @@ struct PackageEntry {
   std::string content;  // its bytes
 };
 
-// The content types of a package, from its [Content_Types].xml: per part name, else per extension,
-// both matched without regard to ASCII case.
+// The content types of a package, from the Default and Override elements of its [Content_Types].xml:
+// per part name, else per extension, both matched without regard to ASCII case.
 class ContentTypes {
  public:
   // False when `xml` holds no content type at all.
@@ -28,16 +28,13 @@ class ContentTypes {
   std::map<std::string, std::string> byPartName_;
 };
 
-// The value of attribute `name` in the start tag `tag` ("<Default Extension=\"xml\" .../>"), entities
-// decoded; false when the tag has no such attribute.
-bool XmlAttribute(const std::string& tag, const std::string& name, std::string* value);
-
 // Whether a content type names XML ("application/xml", "text/xml", "...+xml"), parameters ignored.
 bool IsXmlContentType(const std::string& type);
 
 // The part's XML as it can stand inside another document: the byte order mark and XML declaration
 // removed. False for XML that cannot be inlined as it is (another encoding than UTF-8, a document
-// type declaration); such a part is carried as binary data.
+// type declaration, no root element); such a part is carried as binary data. Only what comes before
+// the root element is read: the rest goes as it came.
 bool InlineXml(const std::string& xml, std::string* body);
 
 // The flat document for a package's entries: every entry but [Content_Types].xml and folders, in

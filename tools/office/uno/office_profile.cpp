@@ -1,23 +1,61 @@
 #include "uno/office_profile.h"
 
-std::string SetupVersionFromRegistry(const std::string& mainXcd) {
-  const std::string key = "oor:name=\"ooSetupVersion\"";
-  for (std::size_t at = mainXcd.find(key); at != std::string::npos; at = mainXcd.find(key, at + 1)) {
-    const std::size_t tagEnd = mainXcd.find('>', at);
-    if (tagEnd == std::string::npos) return "";
-    if (mainXcd[tagEnd - 1] == '/') continue;  // the schema's declaration: no value
-    const std::size_t end = mainXcd.find("</prop>", tagEnd);
-    const std::size_t value = mainXcd.find("<value>", tagEnd);
-    if (value == std::string::npos || value > end) continue;
-    const std::size_t start = value + 7;
-    const std::size_t stop = mainXcd.find('<', start);
-    const std::string version = mainXcd.substr(start, stop - start);
-    if (version.empty()) return "";
-    for (char c : version)
-      if (!((c >= '0' && c <= '9') || c == '.')) return "";
-    return version;
+#include "formats/xml_reader.h"
+
+namespace {
+
+// The registry's own attributes are in this namespace; its elements below the root are in none.
+const char kRegistryNamespace[] = "http://openoffice.org/2001/registry";
+
+bool IsVersion(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || c == '.')) return false;
   }
-  return "";
+  return true;
+}
+
+// The first value given to a prop named ooSetupVersion: the schema declares the prop with an empty
+// value or none, the data further on gives it.
+class SetupVersionReading {
+ public:
+  void Start(const office::XmlElement& element) {
+    if (element.name.Is("", "prop")) {
+      const std::string* name = element.Attribute(kRegistryNamespace, "name");
+      inProp_ = name && *name == "ooSetupVersion";
+    } else if (inProp_ && element.name.Is("", "value")) {
+      inValue_ = true;
+      value_.clear();
+    }
+  }
+  void Text(const std::string& text) {
+    if (inValue_) value_ += text;
+  }
+  void End(const office::XmlName& name) {
+    if (inValue_ && name.Is("", "value")) {
+      inValue_ = false;
+      if (found_.empty()) found_ = value_;
+    } else if (name.Is("", "prop")) {
+      inProp_ = false;
+    }
+  }
+  const std::string& Found() const { return found_; }
+
+ private:
+  bool inProp_ = false, inValue_ = false;
+  std::string value_, found_;
+};
+
+}  // namespace
+
+std::string SetupVersionFromRegistry(const std::string& mainXcd) {
+  SetupVersionReading reading;
+  office::XmlEvents events;
+  events.start = [&reading](const office::XmlElement& element) { reading.Start(element); };
+  events.text = [&reading](const std::string& text) { reading.Text(text); };
+  events.end = [&reading](const office::XmlName& name) { reading.End(name); };
+  office::ReadXml(mainXcd, events);
+  return IsVersion(reading.Found()) ? reading.Found() : std::string();
 }
 
 std::string ProfileSettingsText(const std::string& version) {

@@ -1,8 +1,8 @@
 #include "video/slide_timings.h"
 
-#include <cstdlib>
 #include <map>
-#include <utility>
+
+#include "formats/xml_reader.h"
 
 namespace {
 
@@ -26,165 +26,20 @@ bool InNamespace(const std::string& uri, const char* const (&uris)[N]) {
   return false;
 }
 
-std::string DecodeEntities(const std::string& raw) {
-  std::string out;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    std::size_t end = raw[i] == '&' ? raw.find(';', i) : std::string::npos;
-    if (end == std::string::npos) {
-      out += raw[i];
-      continue;
-    }
-    const std::string name = raw.substr(i + 1, end - i - 1);
-    static const std::map<std::string, char> kNamed = {
-        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-    auto named = kNamed.find(name);
-    if (named != kNamed.end()) {
-      out += named->second;
-    } else if (name.size() > 1 && name[0] == '#') {
-      const bool hex = name[1] == 'x' || name[1] == 'X';
-      const long code = std::strtol(name.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10);
-      out += code > 0 && code < 128 ? static_cast<char>(code) : '?';  // only ASCII matters here
-    } else {
-      out += raw.substr(i, end - i + 1);
-    }
-    i = end;
-  }
-  return out;
+template <std::size_t N>
+bool Is(const office::XmlName& name, const char* const (&uris)[N], const char* local) {
+  return name.local == local && InNamespace(name.uri, uris);
 }
 
-// One element's start tag: its name and attributes split into prefix and local name.
-struct XmlTag {
-  std::string prefix, local;
-  std::vector<std::pair<std::string, std::string>> attributes;  // qualified name, decoded value
-  bool end = false;                                             // "</name>"
-  bool empty = false;                                           // "<name/>"
-};
-
-void SplitQualifiedName(const std::string& name, std::string* prefix, std::string* local) {
-  const std::size_t colon = name.find(':');
-  *prefix = colon == std::string::npos ? std::string() : name.substr(0, colon);
-  *local = colon == std::string::npos ? name : name.substr(colon + 1);
+// The value of the attribute with one of these namespaces and this local name; null when absent.
+template <std::size_t N>
+const std::string* Attribute(const office::XmlElement& element, const char* const (&uris)[N],
+                             const char* local) {
+  for (const char* uri : uris) {
+    if (const std::string* value = element.Attribute(uri, local)) return value;
+  }
+  return nullptr;
 }
-
-// Walks the tags of a document in order. Tolerant: it stops at the first thing it cannot read.
-// Namespace declarations are gathered for the whole document, which is how office documents use
-// them (declared once, on the root).
-class XmlTagScanner {
- public:
-  explicit XmlTagScanner(const std::string& text) : text_(text) {}
-
-  bool Next(XmlTag* tag) {
-    while (true) {
-      const std::size_t open = text_.find('<', pos_);
-      if (open == std::string::npos) return false;
-      pos_ = open;
-      if (SkipMarkup()) continue;
-      return ReadTag(tag);
-    }
-  }
-
-  // The namespace URI of a prefix ("" for the default namespace); empty when undeclared.
-  std::string Uri(const std::string& prefix) const {
-    auto found = namespaces_.find(prefix);
-    return found == namespaces_.end() ? std::string() : found->second;
-  }
-
-  // The value of the attribute with this namespace and local name; null when absent.
-  template <std::size_t N>
-  const std::string* Attribute(const XmlTag& tag, const char* const (&uris)[N], const char* local) const {
-    for (const auto& attribute : tag.attributes) {
-      std::string prefix, name;
-      SplitQualifiedName(attribute.first, &prefix, &name);
-      if (name == local && !prefix.empty() && InNamespace(Uri(prefix), uris)) return &attribute.second;
-    }
-    return nullptr;
-  }
-
-  // An attribute without a prefix (in no namespace).
-  const std::string* PlainAttribute(const XmlTag& tag, const char* name) const {
-    for (const auto& attribute : tag.attributes) {
-      if (attribute.first == name) return &attribute.second;
-    }
-    return nullptr;
-  }
-
-  template <std::size_t N>
-  bool Is(const XmlTag& tag, const char* const (&uris)[N], const char* local) const {
-    return tag.local == local && InNamespace(Uri(tag.prefix), uris);
-  }
-
- private:
-  // Comments, CDATA sections, processing instructions and declarations carry no tags.
-  bool SkipMarkup() {
-    static const std::pair<const char*, const char*> kSkipped[] = {
-        {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
-    for (const auto& skipped : kSkipped) {
-      if (text_.compare(pos_, std::char_traits<char>::length(skipped.first), skipped.first) != 0) continue;
-      const std::size_t close = text_.find(skipped.second, pos_);
-      pos_ =
-          close == std::string::npos ? text_.size() : close + std::char_traits<char>::length(skipped.second);
-      return true;
-    }
-    return false;
-  }
-
-  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-  static bool IsNameEnd(char c) { return IsSpace(c) || c == '/' || c == '>' || c == '='; }
-
-  std::string ReadName() {
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && !IsNameEnd(text_[pos_])) ++pos_;
-    return text_.substr(start, pos_ - start);
-  }
-
-  void SkipSpace() {
-    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
-  }
-
-  bool ReadTag(XmlTag* tag) {
-    *tag = XmlTag();
-    ++pos_;  // '<'
-    if (pos_ < text_.size() && text_[pos_] == '/') {
-      tag->end = true;
-      ++pos_;
-    }
-    SplitQualifiedName(ReadName(), &tag->prefix, &tag->local);
-    while (true) {
-      SkipSpace();
-      if (pos_ >= text_.size()) return false;
-      if (text_[pos_] == '>') break;
-      if (text_.compare(pos_, 2, "/>") == 0) {
-        tag->empty = true;
-        ++pos_;
-        break;
-      }
-      if (!ReadAttribute(tag)) return false;
-    }
-    ++pos_;  // '>'
-    return !tag->local.empty();
-  }
-
-  bool ReadAttribute(XmlTag* tag) {
-    std::string name = ReadName();
-    SkipSpace();
-    if (name.empty() || pos_ >= text_.size() || text_[pos_] != '=') return false;
-    ++pos_;
-    SkipSpace();
-    if (pos_ >= text_.size() || (text_[pos_] != '"' && text_[pos_] != '\'')) return false;
-    const std::size_t close = text_.find(text_[pos_], pos_ + 1);
-    if (close == std::string::npos) return false;
-    std::string value = DecodeEntities(text_.substr(pos_ + 1, close - pos_ - 1));
-    pos_ = close + 1;
-    if (name == "xmlns") namespaces_[""] = value;
-    if (name.compare(0, 6, "xmlns:") == 0) namespaces_[name.substr(6)] = value;
-    tag->attributes.emplace_back(std::move(name), std::move(value));
-    return true;
-  }
-
-  const std::string& text_;
-  std::size_t pos_ = 0;
-  std::map<std::string, std::string> namespaces_;
-};
 
 bool ParseUnsigned(const std::string& text, double* value) {
   if (text.empty() || text.size() > 12) return false;
@@ -262,18 +117,18 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 // Id -> target of the relationships of one type (matched by the end of the type URI).
 std::map<std::string, std::string> RelationshipTargets(const std::string& relsXml, const char* typeTail) {
   std::map<std::string, std::string> targets;
-  XmlTagScanner scanner(relsXml);
-  XmlTag tag;
-  while (scanner.Next(&tag)) {
-    if (tag.end || !scanner.Is(tag, kPackageRelationships, "Relationship")) continue;
-    const std::string* id = scanner.PlainAttribute(tag, "Id");
-    const std::string* type = scanner.PlainAttribute(tag, "Type");
-    const std::string* target = scanner.PlainAttribute(tag, "Target");
-    const std::string* mode = scanner.PlainAttribute(tag, "TargetMode");
+  office::XmlEvents events;
+  events.start = [&targets, typeTail](const office::XmlElement& element) {
+    if (!Is(element.name, kPackageRelationships, "Relationship")) return;
+    const std::string* id = element.Attribute("", "Id");
+    const std::string* type = element.Attribute("", "Type");
+    const std::string* target = element.Attribute("", "Target");
+    const std::string* mode = element.Attribute("", "TargetMode");
     if (id && type && target && EndsWith(*type, typeTail) && !(mode && *mode == "External")) {
       targets[*id] = *target;
     }
-  }
+  };
+  office::ReadXml(relsXml, events);
   return targets;
 }
 
@@ -283,31 +138,42 @@ struct PageStyle {
   double seconds = -1;
 };
 
-// The drawing-page styles of an ODF document by name.
-std::map<std::string, PageStyle> DrawingPageStyles(const std::string& xml) {
-  std::map<std::string, PageStyle> styles;
-  XmlTagScanner scanner(xml);
-  XmlTag tag;
-  std::string current;  // the drawing-page style being read
-  while (scanner.Next(&tag)) {
-    if (scanner.Is(tag, kOdfStyle, "style")) {
-      const std::string* family = scanner.Attribute(tag, kOdfStyle, "family");
-      const std::string* name = scanner.Attribute(tag, kOdfStyle, "name");
-      current = !tag.end && !tag.empty && family && *family == "drawing-page" && name ? *name : "";
-      continue;
-    }
-    if (current.empty() || tag.end || !scanner.Is(tag, kOdfStyle, "drawing-page-properties")) continue;
-    PageStyle& style = styles[current];
-    const std::string* type = scanner.Attribute(tag, kOdfPresentation, "transition-type");
-    const std::string* duration = scanner.Attribute(tag, kOdfPresentation, "duration");
-    const std::string* visibility = scanner.Attribute(tag, kOdfPresentation, "visibility");
-    style.automatic = type && *type == "automatic";  // "semi-automatic" advances only the effects
-    style.hidden = visibility && *visibility == "hidden";
-    double seconds = 0;
-    if (duration && ParseXmlDuration(*duration, &seconds)) style.seconds = seconds;
-  }
-  return styles;
+PageStyle PageStyleOf(const office::XmlElement& drawingPageProperties) {
+  PageStyle style;
+  const std::string* type = Attribute(drawingPageProperties, kOdfPresentation, "transition-type");
+  const std::string* duration = Attribute(drawingPageProperties, kOdfPresentation, "duration");
+  const std::string* visibility = Attribute(drawingPageProperties, kOdfPresentation, "visibility");
+  style.automatic = type && *type == "automatic";  // "semi-automatic" advances only the effects
+  style.hidden = visibility && *visibility == "hidden";
+  double seconds = 0;
+  if (duration && ParseXmlDuration(*duration, &seconds)) style.seconds = seconds;
+  return style;
 }
+
+// An ODF presentation's pages and their drawing-page styles, gathered in one reading; the pages are
+// matched to their styles afterwards, wherever in the document the styles stand.
+struct OdpPages {
+  std::map<std::string, PageStyle> styles;  // by name
+  std::vector<std::string> pageStyles;      // each page's style name in order, empty for none
+  std::string currentStyle;                 // the drawing-page style being read, empty outside one
+
+  void Start(const office::XmlElement& element) {
+    if (Is(element.name, kOdfDraw, "page")) {
+      const std::string* styleName = Attribute(element, kOdfDraw, "style-name");
+      pageStyles.push_back(styleName ? *styleName : std::string());
+    } else if (Is(element.name, kOdfStyle, "style")) {
+      const std::string* family = Attribute(element, kOdfStyle, "family");
+      const std::string* name = Attribute(element, kOdfStyle, "name");
+      currentStyle = family && *family == "drawing-page" && name ? *name : std::string();
+    } else if (!currentStyle.empty() && Is(element.name, kOdfStyle, "drawing-page-properties")) {
+      styles[currentStyle] = PageStyleOf(element);
+    }
+  }
+
+  void End(const office::XmlName& name) {
+    if (Is(name, kOdfStyle, "style")) currentStyle.clear();
+  }
+};
 
 }  // namespace
 
@@ -344,50 +210,50 @@ std::vector<std::string> PptxSlidePartNames(const std::string& presentationPartN
                                             const std::string& presentationRelsXml) {
   const auto targets = RelationshipTargets(presentationRelsXml, kSlideType);
   std::vector<std::string> names;
-  XmlTagScanner scanner(presentationXml);
-  XmlTag tag;
-  while (scanner.Next(&tag)) {
-    if (tag.end || !scanner.Is(tag, kPresentationMl, "sldId")) continue;
-    const std::string* id = scanner.Attribute(tag, kRelationships, "id");
+  bool lost = false;  // a slide we cannot find: the order is unknown
+  office::XmlEvents events;
+  events.start = [&](const office::XmlElement& element) {
+    if (lost || !Is(element.name, kPresentationMl, "sldId")) return;
+    const std::string* id = Attribute(element, kRelationships, "id");
     auto target = id ? targets.find(*id) : targets.end();
-    if (target == targets.end()) return {};  // a slide we cannot find: the order is unknown
-    names.push_back(ResolvePartName(presentationPartName, target->second));
-  }
-  return names;
+    lost = target == targets.end();
+    if (!lost) names.push_back(ResolvePartName(presentationPartName, target->second));
+  };
+  office::ReadXml(presentationXml, events);
+  return lost ? std::vector<std::string>() : names;
 }
 
 SlideTiming PptxSlideTiming(const std::string& slideXml) {
   SlideTiming timing;
-  XmlTagScanner scanner(slideXml);
-  XmlTag tag;
-  while (scanner.Next(&tag)) {
-    if (tag.end) continue;
-    if (scanner.Is(tag, kPresentationMl, "sld")) {
-      const std::string* show = scanner.PlainAttribute(tag, "show");
+  office::XmlEvents events;
+  events.start = [&timing](const office::XmlElement& element) {
+    if (Is(element.name, kPresentationMl, "sld")) {
+      const std::string* show = element.Attribute("", "show");
       timing.hidden = show && (*show == "0" || *show == "false");
     }
     // A transition may come twice (a newer form and its fallback); the first with a time counts.
     const std::string* advance =
-        scanner.Is(tag, kPresentationMl, "transition") ? scanner.PlainAttribute(tag, "advTm") : nullptr;
+        Is(element.name, kPresentationMl, "transition") ? element.Attribute("", "advTm") : nullptr;
     double milliseconds = 0;
     if (advance && timing.advanceSeconds < 0 && ParseUnsigned(*advance, &milliseconds)) {
       timing.advanceSeconds = milliseconds / 1000.0;
     }
-  }
+  };
+  office::ReadXml(slideXml, events);
   return timing;
 }
 
 std::vector<SlideTiming> OdpSlideTimings(const std::string& contentXml) {
-  const auto styles = DrawingPageStyles(contentXml);
+  OdpPages pages;
+  office::XmlEvents events;
+  events.start = [&pages](const office::XmlElement& element) { pages.Start(element); };
+  events.end = [&pages](const office::XmlName& name) { pages.End(name); };
+  office::ReadXml(contentXml, events);
   std::vector<SlideTiming> timings;
-  XmlTagScanner scanner(contentXml);
-  XmlTag tag;
-  while (scanner.Next(&tag)) {
-    if (tag.end || !scanner.Is(tag, kOdfDraw, "page")) continue;
+  for (const std::string& styleName : pages.pageStyles) {
     SlideTiming timing;
-    const std::string* styleName = scanner.Attribute(tag, kOdfDraw, "style-name");
-    auto style = styleName ? styles.find(*styleName) : styles.end();
-    if (style != styles.end()) {
+    auto style = pages.styles.find(styleName);
+    if (style != pages.styles.end()) {
       timing.hidden = style->second.hidden;
       if (style->second.automatic) timing.advanceSeconds = style->second.seconds;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/base64.h"
+#include "formats/xml_reader.h"
 
 namespace {
 
@@ -35,15 +36,40 @@ TEST(FlatOpc, ContentTypesComeFromThePartNameElseTheExtension) {
   EXPECT_FALSE(office::ContentTypes().Parse("<Types xmlns=\"x\"/>"));
 }
 
-TEST(FlatOpc, AttributesAreFoundByWholeNameAndDecoded) {
-  const std::string tag = "<x:Default xExtension=\"no\" Extension = 'a&amp;b&#65;&#x42;&lt;' Other=\"1\"/>";
-  std::string value;
-  ASSERT_TRUE(office::XmlAttribute(tag, "Extension", &value));
-  EXPECT_EQ("a&bAB<", value);
-  EXPECT_FALSE(office::XmlAttribute(tag, "Missing", &value));
-  EXPECT_FALSE(office::XmlAttribute("<a Extension>", "Extension", &value));
-  ASSERT_TRUE(office::XmlAttribute("<a t=\"&#x20AC;&bogus;\"/>", "t", &value));
-  EXPECT_EQ("\xE2\x82\xAC&bogus;", value);
+TEST(FlatOpc, ContentTypesAreReadAsXml) {
+  const std::string types = "<Types xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>";
+  const std::string png = "<Default Extension='png' ContentType='image/png'/>";
+  struct Case {
+    const char* name;
+    std::string xml;
+    const char* entry;
+    const char* type;  // empty: the entry has none
+    bool anyType = true;
+  };
+  const Case cases[] = {
+      {"references in values", types + "<Default Extension='a&amp;b' ContentType='x/&#x20AC;'/></Types>",
+       "f.a&b", "x/\xE2\x82\xAC"},
+      {"attributes by their whole name",
+       types + "<Default xExtension='png' Extension='PNG' ContentType='image/png'/></Types>", "f.png",
+       "image/png"},
+      {"another prefix",
+       "<t:Types xmlns:t='http://schemas.openxmlformats.org/package/2006/content-types'>"
+       "<t:Override PartName='/A.xml' ContentType='a/b'/></t:Types>",
+       "a.xml", "a/b"},
+      {"another namespace", "<Types xmlns='urn:other'>" + png + "</Types>", "f.png", "", false},
+      {"a comment", types + "<!-- <Default Extension='wav' ContentType='audio/wav'/> -->" + png + "</Types>",
+       "f.wav", ""},
+      {"CDATA", types + "<![CDATA[<Default Extension='wav' ContentType='audio/wav'/>]]>" + png + "</Types>",
+       "f.wav", ""},
+      {"read up to a fault", types + png + "<Default Extension='wav' ContentType='audio/&bogus;'/></Types>",
+       "f.png", "image/png"},
+  };
+  for (const Case& c : cases) {
+    office::ContentTypes parsed;
+    const bool any = parsed.Parse(c.xml);
+    EXPECT_EQ(c.type, parsed.TypeOf(c.entry)) << c.name;
+    EXPECT_EQ(c.anyType, any) << c.name;
+  }
 }
 
 TEST(FlatOpc, XmlContentTypesAreRecognised) {
@@ -77,6 +103,8 @@ TEST(FlatOpc, InlineXmlLosesOnlyTheDeclaration) {
       {"<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", false, ""},
       {"<?xml version=\"1.0\"?>", false, ""},
       {"", false, ""},
+      {"<?xml version=\"1.0\"?>\n<!-- <!DOCTYPE r> --><r/>", true, "<!-- <!DOCTYPE r> --><r/>"},
+      {"<r><![CDATA[<!DOCTYPE r>]]></r>", true, "<r><![CDATA[<!DOCTYPE r>]]></r>"},
   };
   for (const Case& c : cases) {
     std::string body;
@@ -120,15 +148,23 @@ std::string Between(const std::string& text, const std::string& open, const std:
   return text.substr(start + open.size(), end - start - open.size());
 }
 
+// Each part's name and type as an XML reader sees them; its content as the bytes between its tags.
 std::vector<ReadPart> ReadBack(const std::string& document) {
+  const char kPackage[] = "http://schemas.microsoft.com/office/2006/xmlPackage";
   std::vector<ReadPart> parts;
+  office::XmlEvents events;
+  events.start = [&parts, &kPackage](const office::XmlElement& element) {
+    if (!element.name.Is(kPackage, "part")) return;
+    parts.emplace_back();
+    const std::string* name = element.Attribute(kPackage, "name");
+    const std::string* type = element.Attribute(kPackage, "contentType");
+    parts.back().name = name ? *name : "";
+    parts.back().type = type ? *type : "";
+  };
+  EXPECT_TRUE(office::ReadXml(document, events));
   std::size_t at = 0;
-  for (;;) {
-    const std::string tag = Between(document, "<pkg:part ", ">", &at);
-    if (tag.empty()) break;
-    ReadPart part;
-    office::XmlAttribute(" " + tag, "pkg:name", &part.name);
-    office::XmlAttribute(" " + tag, "pkg:contentType", &part.type);
+  for (ReadPart& part : parts) {
+    Between(document, "<pkg:part ", ">", &at);
     const std::string content = Between(document, "", "</pkg:part>", &at);
     part.binary = content.compare(0, 16, "<pkg:binaryData>") == 0;
     if (part.binary) {
@@ -137,7 +173,6 @@ std::vector<ReadPart> ReadBack(const std::string& document) {
       EXPECT_EQ(0u, content.find("<pkg:xmlData>"));
       part.xml = content.substr(13, content.size() - 13 - 14);
     }
-    parts.push_back(part);
   }
   return parts;
 }

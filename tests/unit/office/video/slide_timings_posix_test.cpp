@@ -57,6 +57,17 @@ TEST(PptxSlideTimingTest, ReadsTheAdvanceTimeOfTheTransition) {
       {"inside a comment", Slide("", "<!-- <p:transition advTm=\"1200\"/> -->"), false, -1},
       {"single quotes and spaces", Slide("", "<p:transition  advTm = '700' />"), false, 0.7},
       {"cut short", Slide("", "<p:transition advTm=\"7000"), false, -1},
+      {"inside CDATA", Slide("", "<p:txBody><![CDATA[<p:transition advTm=\"1200\"/>]]></p:txBody>"), false,
+       -1},
+      {"a reference in the value", Slide(" show=\"&#48;\"", "<p:transition advTm=\"&#49;500\"/>"), true, 1.5},
+      {"a prefix bound again inside",
+       Slide("", "<p:timing xmlns:p=\"urn:other\"><p:transition advTm=\"1200\"/></p:timing>"), false, -1},
+      {"a prefix bound again only on a sibling before",
+       Slide("", "<p:extLst xmlns:p=\"urn:other\"/><p:transition advTm=\"1200\"/>"), false, 1.2},
+      {"strict namespace",
+       "<s:sld xmlns:s=\"http://purl.oclc.org/ooxml/presentationml/main\">"
+       "<s:transition advTm=\"800\"/></s:sld>",
+       false, 0.8},
   };
   for (const SlideCase& c : cases) {
     const SlideTiming timing = PptxSlideTiming(c.xml);
@@ -100,6 +111,15 @@ TEST(PptxSlidePartNamesTest, FollowsTheShowOrderThroughTheRelationships) {
       PptxSlidePartNames("ppt/presentation.xml", Presentation("<p:sldId id=\"256\" r:id=\"rId1\"/>"), kRels)
           .empty());
   EXPECT_TRUE(PptxSlidePartNames("ppt/presentation.xml", Presentation(""), kRels).empty());
+  // A relationship that is only a comment's text is none.
+  std::string commented = kRels;
+  commented.insert(
+      commented.find("</Relationships>"),
+      "<!-- <Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+      "relationships/slide\" Target=\"slides/ghost.xml\"/> -->");
+  EXPECT_TRUE(PptxSlidePartNames("ppt/presentation.xml", Presentation("<p:sldId id=\"256\" r:id=\"rId5\"/>"),
+                                 commented)
+                  .empty());
 }
 
 const char kRootRels[] =
@@ -187,6 +207,22 @@ TEST(OdpSlideTimingsTest, ReadsEachPagesStyle) {
   EXPECT_TRUE(OdpSlideTimings("not xml at all").empty());
 }
 
+TEST(OdpSlideTimingsTest, PagesAndStylesAreKnownByNamespace) {
+  const std::string content =
+      "<o:document xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:s=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+      "xmlns:d=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+      "xmlns:pr=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\">"
+      "<o:font-face-decls xmlns:d=\"urn:other\"/>"
+      "<o:automatic-styles><s:style s:name=\"a&amp;b\" s:family=\"drawing-page\">"
+      "<s:drawing-page-properties pr:transition-type=\"automatic\" pr:duration=\"PT4S\"/></s:style>"
+      "</o:automatic-styles><o:body><o:presentation><!-- <d:page d:style-name=\"x\"/> -->"
+      "<d:page d:style-name=\"a&amp;b\"/></o:presentation></o:body></o:document>";
+  const std::vector<SlideTiming> timings = OdpSlideTimings(content);
+  ASSERT_EQ(1u, timings.size());
+  EXPECT_DOUBLE_EQ(4, timings[0].advanceSeconds);
+}
+
 TEST(ParseXmlDurationTest, AcceptsDurationsAndRefusesTheRest) {
   const struct {
     const char* text;
@@ -212,6 +248,5 @@ TEST(ParseXmlDurationTest, AcceptsDurationsAndRefusesTheRest) {
     EXPECT_DOUBLE_EQ(c.ok ? c.seconds : -7, seconds) << c.text;
   }
 }
-
 
 }  // namespace
