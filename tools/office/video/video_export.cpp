@@ -74,8 +74,7 @@ std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext
     const std::string whole = ReadWholeFile(deckPath);
     if (whole.empty() || (whole[0] != '<' && whole[0] != '\xEF'))
       return {};  // neither XML nor a package: a .ppt
-    return whole.find("<office:document") != std::string::npos ? OdpSlideTimings(whole)
-                                                               : std::vector<SlideTiming>();
+    return OdpSlideTimings(whole);  // nothing for XML that is no flat presentation
   }
   try {
     const PackagePartReader readPart = PackageReader(context, deckPath);
