@@ -352,13 +352,11 @@ namespace {
 
 std::atomic<int> g_interruptSignal{0};
 
-// A process that finishes its work while an interrupt is being handled (its child was stopped, so
-// its wait ended) must not end with its own exit code: the handler ends it.
+}  // namespace
+
 void WaitForTheInterruptHandler() {
   while (g_interruptSignal.load() != 0) pause();
 }
-
-}  // namespace
 
 void StopOnInterrupt(std::function<void()> cleanup, std::int64_t graceMs) {
   std::atexit(WaitForTheInterruptHandler);
