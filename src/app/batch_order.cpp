@@ -94,3 +94,15 @@ int BatchOrder::ExitCode() const {
   }
   return 0;
 }
+
+int RunInTurn(BatchOrder& order, const std::function<JobOutcome(const ConversionJob&)>& convert,
+              const std::function<void(const std::string&)>& print) {
+  for (;;) {
+    // Jobs skipped or refused on the way to the next conversion come before its lines.
+    const int next = order.NextToStart();
+    print(order.TakePrintable());
+    if (next < 0) return order.ExitCode();
+    const JobOutcome outcome = convert(order.Job(next));
+    order.Finish(next, std::string(), outcome.result, outcome.written);
+  }
+}

@@ -69,3 +69,9 @@ class BatchOrder {
   std::size_t decided_ = 0;
   std::size_t printed_ = 0;
 };
+
+// Runs the batch one job after another in this process: `convert` converts a job and prints its lines
+// as they come; `print` prints the lines of the jobs decided without a conversion, each in its place.
+// Returns the exit code.
+int RunInTurn(BatchOrder& order, const std::function<JobOutcome(const ConversionJob&)>& convert,
+              const std::function<void(const std::string&)>& print);

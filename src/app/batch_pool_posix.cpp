@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "app/batch_pool.h"
@@ -63,6 +65,9 @@ class Worker {
   void Reap() { child_.Wait(-1); }
   void Kill() { child_.Stop(0); }
   std::string EndText() const { return child_.EndText(); }
+  bool EndedByInterrupt() const {
+    return child_.ExitedWith(128 + SIGINT) || child_.ExitedWith(128 + SIGTERM) || child_.ExitedWith(128 + SIGHUP);
+  }
 
   int job = -1;
   int channel() const { return channel_.Get(); }
@@ -93,9 +98,9 @@ bool Worker::Start(const PoolSettings& settings, std::string* error) {
   options.environment = settings.workerEnvironment;
   options.input = theirs.Get();
   options.output = writeEnd.Get();
-  // A group of its own: Ctrl+C reaches the run alone, which then stops each worker with all it runs,
-  // so that a worker's end is never taken for a failure while the run is being interrupted.
-  options.ownProcessGroup = true;
+  // In the run's process group, as the helper and LibreOffice's own group are in a run of one job at a
+  // time: Ctrl+C reaches every worker and helper at once, and a worker that dies leaves its helper
+  // to end by its death signal and clean up after itself.
   options.deathSignal = SIGTERM;
   if (!child_.Start(options, error)) return false;
   fcntl(readEnd.Get(), F_SETFL, fcntl(readEnd.Get(), F_GETFL) | O_NONBLOCK);
@@ -268,11 +273,13 @@ void Pool::JobDone(Worker& worker, const std::vector<std::string>& reply) {
 }
 
 void Pool::WorkerEnded(Worker& worker, const std::string& why) {
-  // Stopped by an interrupt of the run: the run ends now, without a word about its workers.
-  WaitForTheInterruptHandler();
   worker.Close();
   worker.ReadOutput();
   worker.Reap();
+  // Ctrl+C reaches the workers and the run together: a worker that ended as an interrupted program
+  // does is followed at once by the run's own handler, which ends the run without a word about it.
+  if (worker.EndedByInterrupt()) std::this_thread::sleep_for(std::chrono::seconds(1));
+  WaitForTheInterruptHandler();
   if (worker.job < 0) return;
   FailJob(worker.job, worker.TakeLines(), "The worker converting this deck stopped: " + why + " (" +
                                               worker.EndText() + ").");

@@ -77,19 +77,9 @@ int ConvertJob(const ConversionJob& job) {
   return ConvertPPT2AnyFormat(source, out);
 }
 
-// One job after another in this process, each job's lines shown as they come.
-int RunBatchInTurn(BatchOrder& order) {
-  for (;;) {
-    std::fputs(order.TakePrintable().c_str(), stdout);
-    std::fflush(stdout);
-    const int next = order.NextToStart();
-    if (next < 0) break;
-    const JobOutcome outcome = ConvertAndReport(order.Job(next));
-    order.Finish(next, std::string(), outcome.result, outcome.written);
-  }
-  std::fputs(order.TakePrintable().c_str(), stdout);
+void PrintNow(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
-  return order.ExitCode();
 }
 
 }  // namespace
@@ -140,7 +130,7 @@ int RunSlidarex(int argc, char** argv) {
 
   BatchOrder order(std::move(jobs), options.skipExisting != 0,
                    [](const std::string& path) { return GetPathKind(path.c_str()) != kPathMissing; });
-  const int result = workers > 1 ? RunBatchInPool(order, workers) : RunBatchInTurn(order);
+  const int result = workers > 1 ? RunBatchInPool(order, workers) : RunInTurn(order, ConvertAndReport, PrintNow);
   RemoveTempFiles();
   return result;
 }

@@ -162,6 +162,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
+  // The interrupt handler stops the children it knows of and ends the process: a child started now
+  // would outlive its clean-up.
+  WaitForTheInterruptHandler();
   if (Running()) Stop();
   const std::string name = options.arguments.empty() ? std::string() : options.arguments[0];
   const std::string program = FindProgramOnPath(name);
@@ -229,6 +232,10 @@ void ChildProcess::Collect(int status) {
 }
 
 bool ChildProcess::Wait(std::int64_t limitMs) {
+  // While an interrupt is handled, the handler alone deals with children: a thread that learnt now
+  // that its child ended would react (start LibreOffice again, write into the folder being removed,
+  // report a failure) in the middle of the clean-up.
+  WaitForTheInterruptHandler();
   if (!Running()) return true;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(limitMs, 0));

@@ -46,7 +46,8 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
 
   // True once the child has ended (it is then collected, and with it what is left of its group);
-  // waits at most `limitMs` for that, forever when negative.
+  // waits at most `limitMs` for that, forever when negative. While an interrupt is being handled
+  // (StopOnInterrupt), Start and Wait wait for the handler to end the process.
   bool Wait(std::int64_t limitMs);
   // Sends `signal` to the child, or to its whole group where it has one.
   void Signal(int signal) const;

@@ -67,6 +67,21 @@ Outcome Simulate(const std::vector<ConversionJob>& jobs, bool skip, std::set<std
   return run;
 }
 
+// The batch one job after another, as a run with one worker does it: a job prints as it goes.
+Outcome InTurn(const std::vector<ConversionJob>& jobs, bool skip, std::set<std::string> existing) {
+  BatchOrder order(jobs, skip, [&existing](const std::string& path) { return existing.count(path) > 0; });
+  Outcome run{std::string(), 0, 1};
+  auto convert = [&](const ConversionJob& job) {
+    const JobOutcome outcome = Scripted(job);
+    if (outcome.written) existing.insert(job.outputPath);
+    run.printed += LinesOf(job, outcome);
+    return outcome;
+  };
+  run.exitCode = RunInTurn(order, convert, [&run](const std::string& text) { run.printed += text; });
+  EXPECT_TRUE(order.AllPrinted());
+  return run;
+}
+
 std::size_t OldestFirst(std::size_t) { return 0; }
 std::size_t NewestFirst(std::size_t running) { return running - 1; }
 
@@ -78,7 +93,7 @@ const std::vector<ConversionJob> kMixedBatch = {
 };
 
 TEST(BatchOrderTest, OneAtATimeSkipsRefusesTwinsAndGivesTheLastResult) {
-  const Outcome run = Simulate(kMixedBatch, true, {"/o/kept.pdf"}, 1, OldestFirst);
+  const Outcome run = InTurn(kMixedBatch, true, {"/o/kept.pdf"});
   std::string expected;
   auto converted = [&](const char* in, const char* out, bool ok) {
     expected += std::string("\"") + in + "\" ==> \"" + out + "\"\n" + (ok ? "[OK] " : "[Error] ") + out + "\n";
@@ -117,8 +132,8 @@ TEST(BatchOrderTest, ManyAtOnceGiveTheSameLinesAndExitCodeWhateverEndsFirst) {
   };
   for (std::size_t v = 0; v < sizeof variants / sizeof variants[0]; ++v) {
     const Variant& variant = variants[v];
-    const Outcome inTurn = Simulate(variant.jobs, variant.skip, variant.existing, 1, OldestFirst);
-    for (int slots : {2, 3, 8}) {
+    const Outcome inTurn = InTurn(variant.jobs, variant.skip, variant.existing);
+    for (int slots : {1, 2, 3, 8}) {
       std::mt19937 random(unsigned(slots * 7 + v));
       const std::function<std::size_t(std::size_t)> picks[] = {
           OldestFirst, NewestFirst, [&random](std::size_t running) { return std::size_t(random() % running); }};
