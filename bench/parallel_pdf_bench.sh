@@ -1,61 +1,87 @@
 #!/usr/bin/env bash
-# A folder of decks to PDF three ways, on the same decks in one go:
-#   1. one run for the whole folder (one LibreOffice, one deck at a time);
-#   2. one run per core side by side, each on its share of the decks (the README's recipe: the decks
-#      linked into one subfolder per core, GNU parallel starting a run per subfolder);
-#   3. one run per deck, as many at a time as there are cores (each run starts its own LibreOffice).
-# Prints the seconds of each and the PDFs made.
+# A batch one deck at a time (SLIDAREX_JOBS=1) against the default (a deck per core, as memory allows), on
+# the same folders, in alternating runs; medians, with the load at the start of each run:
+#   1. a folder of decks to PDF (5 to 15 slides each, with bullets, pictures, tables and charts);
+#   2. a folder of 6 decks to MP4, also with other numbers of videos at once (1 to 4), to see whether
+#      fewer video workers than cores would do better, ffmpeg having threads of its own.
 #
-#   bench/parallel_pdf_bench.sh [build folder] [deck count]
-# The build folder holds slidarex and slidarex-office (default: build/native); 60 decks by default.
+#   bench/parallel_pdf_bench.sh [build folder] [runs] [deck count]
+# Defaults: build/native, 5 runs, 60 decks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/native}
-count=${2:-60}
-cores=$(nproc)
+build=$(cd "${1:-$root/build/native}" && pwd)
+runs=${2:-5}
+count=${3:-60}
+videos=6
 source "$root/tests/e2e/office_decks.sh"
 source "$root/bench/bench_lib.sh"
 [ -x "$build/slidarex" ] && [ -x "$build/slidarex-office" ] || { echo "no slidarex build in $build" >&2; exit 1; }
-command -v parallel >/dev/null || { echo "GNU parallel is not installed (Debian: parallel)" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/slidarex-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/src" "$work/decks" "$work/parts" "$work/out-one" "$work/out-cores" "$work/out-decks"
+mkdir -p "$work/src" "$work/decks" "$work/videos" "$work/out"
 
-echo "Making $count decks (5 to 15 slides each)..."
-for ((i = 1; i <= count; i++)); do write_fodp "$(printf '%s/src/deck%03d.fodp' "$work" "$i")" $((5 + i % 11)) "Deck $i"; done
-soffice_convert pptx "$work/decks" "$work"/src/*.fodp
+echo "Making $count decks (5 to 15 slides each) and $videos for videos (6 slides each)..."
+ffmpeg -v error -f lavfi -i "mandelbrot=size=1024x768" -frames:v 1 -y "$work/fractal.png"
+ffmpeg -v error -f lavfi -i "testsrc2=size=1280x720" -frames:v 1 -y "$work/pattern.png"
+for ((i = 1; i <= count; i++)); do
+  picture=$work/fractal.png
+  ((i % 2)) || picture=$work/pattern.png
+  write_rich_fodp "$(printf '%s/src/deck%03d.fodp' "$work" "$i")" $((5 + i % 11)) "Deck $i" "$picture"
+done
+for ((i = 1; i <= videos; i++)); do
+  write_rich_fodp "$(printf '%s/src/video%d.fodp' "$work" "$i")" 6 "Video $i" "$work/fractal.png"
+done
+soffice_convert pptx "$work/decks" "$work"/src/deck*.fodp
+soffice_convert pptx "$work/videos" "$work"/src/video*.fodp
 
-# The recipe's split: deck i into part i mod cores, as links.
-i=0
-for deck in "$work"/decks/*.pptx; do
-  mkdir -p "$work/parts/$((i % cores))"
-  ln -s "$deck" "$work/parts/$((i % cores))/"
-  i=$((i + 1))
+load() { cut -d' ' -f1 /proc/loadavg; }
+# timed <name> <jobs or "default"> <folder> <output argument>: one run into an empty output folder;
+# appends "<seconds> <load at the start>" to $work/<name>.
+timed() {
+  local name=$1 jobs=$2 folder=$3 output=$4 start end made at
+  rm -f "$work/out"/*
+  at=$(load)
+  start=$(now)
+  if [ "$jobs" = default ]; then
+    env -u SLIDAREX_JOBS "$build/slidarex" "$folder" "$output" >/dev/null 2>&1 || true  # 1 is success
+  else
+    SLIDAREX_JOBS=$jobs "$build/slidarex" "$folder" "$output" >/dev/null 2>&1 || true
+  fi
+  end=$(now)
+  made=$(find "$work/out" -type f | wc -l)
+  [ "$made" -eq "$(ls "$folder" | wc -l)" ] || echo "  $name wrote $made outputs of $(ls "$folder" | wc -l)" >&2
+  echo "$(awk -v a="$end" -v b="$start" 'BEGIN { print a - b }') $at" >>"$work/$name"
+  printf '  %-22s %7.1f s  (load %s)\n' "$name" "$(tail -1 "$work/$name" | cut -d' ' -f1)" "$at"
+}
+seconds() { cut -d' ' -f1 <"$work/$1" | median; }
+loads() { cut -d' ' -f2 <"$work/$1" | sort -g | paste -sd' '; }
+
+echo "PDF, $runs alternating runs of each..."
+timed warmup 1 "$work/decks" "$work/out" >/dev/null  # the kept profile, as every run after the first has it
+# What the default is here: -debug says, and with every output there (-skip) nothing is converted.
+default_jobs=$(env -u SLIDAREX_JOBS "$build/slidarex" -debug -skip "$work/decks" "$work/out" 2>/dev/null |
+  sed -n 's/^\[DEBUG\] \([0-9]*\) job(s) at once.*/\1/p')
+echo "default: $default_jobs decks at once ($(nproc) cores, $(awk '/MemAvailable/ { print int($2 / 1024) }' /proc/meminfo) MB available)"
+for ((run = 1; run <= runs; run++)); do
+  if ((run % 2)); then order=(1 default); else order=(default 1); fi
+  for jobs in "${order[@]}"; do timed "pdf-$jobs" "$jobs" "$work/decks" "$work/out"; done
 done
 
-since() { awk -v a="$(now)" -v b="$1" 'BEGIN {print a - b}'; }
+video_counts=(1 2 3 4)
+echo "MP4, $videos decks, $runs rounds of each number at once (1 to 4, and the default)..."
+for ((run = 1; run <= runs; run++)); do
+  if ((run % 2)); then order=("${video_counts[@]}" default); else order=(default 4 3 2 1); fi
+  for jobs in "${order[@]}"; do timed "mp4-$jobs" "$jobs" "$work/videos" "$work/out/x.mp4"; done
+done
 
-echo "one run for the folder..."
-start=$(now)
-"$build/slidarex" "$work/decks" "$work/out-one" >/dev/null || true  # 1 is success
-one_seconds=$(since "$start")
-
-echo "one run per core ($cores), each on its share..."
-start=$(now)
-parallel -j "$cores" "$build/slidarex" {} "$work/out-cores/x.pdf" ::: "$work"/parts/*/ >/dev/null || true
-cores_seconds=$(since "$start")
-
-echo "one run per deck, $cores at a time..."
-start=$(now)
-parallel -j "$cores" "$build/slidarex" {} "$work/out-decks/{/.}.pdf" ::: "$work"/decks/*.pptx >/dev/null || true
-decks_seconds=$(since "$start")
-
-made() { find "$1" -name '*.pdf' | wc -l; }
-printf '%-40s %8s %6s\n' "" "seconds" "PDFs"
-printf '%-40s %8.1f %6d\n' "one run for the folder" "$one_seconds" "$(made "$work/out-one")"
-printf '%-40s %8.1f %6d\n' "one run per core, side by side" "$cores_seconds" "$(made "$work/out-cores")"
-printf '%-40s %8.1f %6d\n' "one run per deck, $cores at a time" "$decks_seconds" "$(made "$work/out-decks")"
-printf 'one run per core is %.2f times as fast as one run (%d decks, %d cores, load %s)\n' \
-  "$(awk -v a="$one_seconds" -v b="$cores_seconds" 'BEGIN {print a / b}')" "$count" "$cores" \
-  "$(cut -d' ' -f1 /proc/loadavg)"
+printf '\n%-32s %8s   %s\n' "median of $runs runs" "seconds" "loads at the starts"
+printf '%-32s %8.1f   %s\n' "$count decks to PDF, one at a time" "$(seconds pdf-1)" "$(loads pdf-1)"
+printf '%-32s %8.1f   %s\n' "$count decks to PDF, default ($default_jobs)" "$(seconds pdf-default)" "$(loads pdf-default)"
+for jobs in "${video_counts[@]}" default; do
+  printf '%-32s %8.1f   %s\n' "$videos decks to MP4, $jobs at once" "$(seconds "mp4-$jobs")" "$(loads "mp4-$jobs")"
+done
+ratio() { awk -v a="$(seconds "$1")" -v b="$(seconds "$2")" 'BEGIN { printf "%.2f", a / b }'; }
+echo "PDF: the default takes $(ratio pdf-default pdf-1) times one at a time"
+echo "MP4: the default takes $(ratio mp4-default mp4-1) times one at a time"
+printf '%d cores, load now %s\n' "$(nproc)" "$(load)"

@@ -20,7 +20,8 @@ packages=(
   python3-uno                                     # a test opens a deck with macros allowed, as its control
   strace                                          # tests watch the files the program writes
   dpkg-dev lintian man-db                         # the Debian package, its checker, the manual page
-  parallel                                        # runs side by side (README recipe, bench/)
+  parallel rsync openssh-server openssh-client    # the README's recipes for several hosts, which a test
+                                                  # runs through an sshd of its own on the loopback address
 )
 if [ "${SLIDAREX_NO_WINDOWS:-}" != 1 ]; then
   packages+=(wine wine64 g++-mingw-w64-x86-64 mingw-w64-tools)  # Windows build, its tests under Wine

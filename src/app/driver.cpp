@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "app/batch_pool.h"
 #include "app/command_line.h"
 #include "app/input_expansion.h"
 #include "convert/convert.h"
@@ -75,15 +77,12 @@ int ConvertJob(const ConversionJob& job) {
   return ConvertPPT2AnyFormat(source, out);
 }
 
-}  // namespace
-
-const ConversionJob* EarlierJobWithOutput(const ConversionJob& job,
-                                          const std::vector<ConversionJob>& written) {
-  for (const ConversionJob& earlier : written) {
-    if (ComparePathsNoCase(earlier.outputPath.c_str(), job.outputPath.c_str()) == 0) return &earlier;
-  }
-  return nullptr;
+void PrintNow(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
 }
+
+}  // namespace
 
 int CountOutputFiles(const std::string& outputPath) {
   // A job whose output could not be named has none; searching "" would list the current directory.
@@ -101,8 +100,20 @@ std::string JobResultLine(int result, const std::string& outputPath) {
   return "[Error] Failed to create \"" + outputPath + "\" file(s).\n";
 }
 
+JobOutcome ConvertAndReport(const ConversionJob& job) {
+  const std::size_t firstTempFile = TempFileList().size();
+  const int result = ConvertJob(job);
+  const std::string line = JobResultLine(result, job.outputPath);
+  // A job's temporary files go when it ends, so that a long batch does not fill the disk.
+  RemoveTempFilesFrom(firstTempFile);
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+  return {result, line.compare(0, 4, "[OK]") == 0};
+}
+
 int RunSlidarex(int argc, char** argv) {
   InitProgramPath(argc > 0 ? argv[0] : "");
+  if (StartedAsBatchWorker()) return RunBatchWorker();
   ProgramOptions options = {};
   if (!StartupAndParseCommandLine(&options, argc, argv)) return kExitStartupFailed;
   DebugPrint("Enter the application...\n");
@@ -110,38 +121,16 @@ int RunSlidarex(int argc, char** argv) {
   std::vector<ConversionJob> jobs;
   if (!BuildJobs(options, jobs) || jobs.empty()) return kExitStartupFailed;
   AssignOutputNames(options.outputPath, jobs);
+  int workers = 1;
+  if (!ChooseBatchWorkers(jobs, &workers)) return kExitStartupFailed;
 
   // Interrupted, the run stops its children and leaves none of its temporary files behind.
   CleanUpOnInterrupt(RemoveTempFiles);
   RemoveDeadRunsTempFiles();
 
-  int result = 0;
-  std::vector<ConversionJob> written;
-  for (const ConversionJob& job : jobs) {
-    if (options.skipExisting && GetPathKind(job.outputPath.c_str()) != kPathMissing) {
-      std::printf("[skip] %s ==> %s\n", job.inputPath.c_str(), job.outputPath.c_str());
-      std::fflush(stdout);
-      continue;
-    }
-    if (const ConversionJob* twin = EarlierJobWithOutput(job, written)) {
-      // Two inputs of one name (talk.ppt, talk.pptx) would give one output: the second would
-      // silently replace the first.
-      std::printf("\"%s\" ==> \"%s\"\n", job.inputPath.c_str(), job.outputPath.c_str());
-      std::printf("[Error] \"%s\" is not converted: its output \"%s\" was written from \"%s\" in this run.\n",
-                  job.inputPath.c_str(), job.outputPath.c_str(), twin->inputPath.c_str());
-      std::fflush(stdout);
-      result = kConvertAutomationError;
-      continue;
-    }
-    const std::size_t firstTempFile = TempFileList().size();
-    result = ConvertJob(job);
-    const std::string line = JobResultLine(result, job.outputPath);
-    // A job's temporary files go when it ends, so that a long batch does not fill the disk.
-    RemoveTempFilesFrom(firstTempFile);
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-    if (line.compare(0, 4, "[OK]") == 0) written.push_back(job);
-  }
+  BatchOrder order(std::move(jobs), options.skipExisting != 0,
+                   [](const std::string& path) { return GetPathKind(path.c_str()) != kPathMissing; });
+  const int result = workers > 1 ? RunBatchInPool(order, workers) : RunInTurn(order, ConvertAndReport, PrintNow);
   RemoveTempFiles();
   return result;
 }

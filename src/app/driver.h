@@ -4,9 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "app/batch_order.h"
 #include "app/input_expansion.h"
 
 int RunSlidarex(int argc, char** argv);
+
+// Converts one job of a batch and prints its lines, the result line last; its temporary files are
+// gone afterwards.
+JobOutcome ConvertAndReport(const ConversionJob& job);
 
 // How many files the conversion left for `outputPath` (the path itself, or the files matching it).
 int CountOutputFiles(const std::string& outputPath);
@@ -15,8 +20,3 @@ int CountOutputFiles(const std::string& outputPath);
 // least one file for `outputPath` afterwards: an older file left by an earlier run must not turn a
 // failed conversion into a reported success. Anything else gives the "[Error]" line.
 std::string JobResultLine(int result, const std::string& outputPath);
-
-// The job among `written` (jobs of this run that wrote their outputs) whose output is `job`'s own,
-// compared ignoring letter case: converting `job` would replace that output. Null when there is none.
-const ConversionJob* EarlierJobWithOutput(const ConversionJob& job,
-                                          const std::vector<ConversionJob>& written);

@@ -163,6 +163,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
+  // The interrupt handler stops the children it knows of and ends the process: a child started now
+  // would outlive its clean-up.
+  WaitForTheInterruptHandler();
   if (Running()) Stop();
   const std::string name = options.arguments.empty() ? std::string() : options.arguments[0];
   const std::string program = FindProgramOnPath(name);
@@ -230,6 +233,10 @@ void ChildProcess::Collect(int status) {
 }
 
 bool ChildProcess::Wait(std::int64_t limitMs) {
+  // While an interrupt is handled, the handler alone deals with children: a thread that learnt now
+  // that its child ended would react (start LibreOffice again, write into the folder being removed,
+  // report a failure) in the middle of the clean-up.
+  WaitForTheInterruptHandler();
   if (!Running()) return true;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(limitMs, 0));
@@ -353,13 +360,11 @@ namespace {
 
 std::atomic<int> g_interruptSignal{0};
 
-// A process that finishes its work while an interrupt is being handled (its child was stopped, so
-// its wait ended) must not end with its own exit code: the handler ends it.
+}  // namespace
+
 void WaitForTheInterruptHandler() {
   while (g_interruptSignal.load() != 0) pause();
 }
-
-}  // namespace
 
 void StopOnInterrupt(std::function<void()> cleanup, std::int64_t graceMs) {
   std::atexit(WaitForTheInterruptHandler);

@@ -46,7 +46,8 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
 
   // True once the child has ended (it is then collected, and with it what is left of its group);
-  // waits at most `limitMs` for that, forever when negative.
+  // waits at most `limitMs` for that, forever when negative. While an interrupt is being handled
+  // (StopOnInterrupt), Start and Wait wait for the handler to end the process.
   bool Wait(std::int64_t limitMs);
   // Sends `signal` to the child, or to its whole group where it has one.
   void Signal(int signal) const;
@@ -83,6 +84,10 @@ bool RunWithOutputPipe(ChildOptions options, const std::function<void(const char
 // `graceMs`), `cleanup` runs,
 // and the process ends with 128 plus the signal's number. Call it before any other thread starts.
 void StopOnInterrupt(std::function<void()> cleanup, std::int64_t graceMs = ChildProcess::kDefaultGraceMs);
+// While an interrupt is being handled, blocks until the handler ends the process; else returns at
+// once. Work that ends because the handler stopped its child must not go on as if the child had
+// failed, nor end the process with an exit code of its own.
+void WaitForTheInterruptHandler();
 
 // The path that execv needs for `name`: a name with a '/' as it is, else the first executable file of
 // that name on PATH. Empty when there is none.

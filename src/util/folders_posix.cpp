@@ -13,8 +13,10 @@
 namespace {
 
 int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
-  if (type == FTW_DP) return rmdir(path);
-  return unlink(path);
+  // Another thread may be removing part of the same tree (a video's pictures while an interrupt
+  // removes the whole scratch folder): what is gone already is no reason to stop.
+  const int result = type == FTW_DP ? rmdir(path) : unlink(path);
+  return result == 0 || errno == ENOENT ? 0 : result;
 }
 
 }  // namespace

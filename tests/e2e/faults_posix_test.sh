@@ -60,6 +60,8 @@ expect_eq 254 "$RC" "twins: the refused last job is the exit code"
 expect_contains "$(pdftotext "$S/twins-out/talk.pdf" - 2>/dev/null)" "First slide 1" "twins: the first output stands"
 
 # --- LibreOffice killed during deck 2: decks 3 and 4 convert as if nothing had happened ----------
+# (One deck at a time, so that deck 2's instance is the only one; batch_pool_posix_test kills one of
+# several.)
 mkdir -p "$S/batch" "$S/batch-out"
 for d in a b c d; do write_fodp "$S/batch/$d.fodp" 2 "$d"; done
 # LibreOffice is held still while it opens deck b and killed then: a crash in the middle of a deck,
@@ -74,7 +76,7 @@ for d in a b c d; do write_fodp "$S/batch/$d.fodp" 2 "$d"; done
 ) &
 killer=$!
 start=$(date +%s)
-SLIDAREX_OFFICE_FREEZE_ON=b.fodp "$SLIDAREX_BIN_DIR/slidarex" "$S/batch" "$S/batch-out/x.pdf" >"$S/batch.log" 2>&1
+SLIDAREX_JOBS=1 SLIDAREX_OFFICE_FREEZE_ON=b.fodp "$SLIDAREX_BIN_DIR/slidarex" "$S/batch" "$S/batch-out/x.pdf" >"$S/batch.log" 2>&1
 wait "$killer"
 elapsed=$(($(date +%s) - start))
 log=$(cat "$S/batch.log")

@@ -207,12 +207,13 @@ expect_not_contains "$OUT" "Export file(s)" "broken decks"
 after_run "broken decks"
 [ -z "$(ls -A "$S/bad-out" 2>/dev/null)" ] || fail "broken decks produced output: $(ls "$S/bad-out")"
 
-# --- a hung LibreOffice: killed at its limit, the document fails, the next one converts
+# --- a hung LibreOffice: killed at its limit, the document fails, the next one converts (one deck at a
+# time, so that the next deck is the killed instance's successor's; batch_pool_posix_test runs several)
 mkdir -p "$S/hang"
 cp "$S/decks/alpha.pptx" "$S/hang/a.pptx"
 cp "$S/decks/alpha.pptx" "$S/hang/b.pptx"
 cp "$S/decks/alpha.pptx" "$S/hang/c.pptx"
-SLIDAREX_OFFICE_FREEZE_ON=b.pptx SLIDAREX_OFFICE_TIME_LIMIT=3 run_slidarex -debug "$S/hang" "$S/hang-out/x.pdf"
+SLIDAREX_JOBS=1 SLIDAREX_OFFICE_FREEZE_ON=b.pptx SLIDAREX_OFFICE_TIME_LIMIT=3 run_slidarex -debug "$S/hang" "$S/hang-out/x.pdf"
 expect_eq 1 "$RC" "time limit: exit code of the batch (its last document converted)"
 # The limit for loading: the base of 3 s and 10 s for each started megabyte of the deck.
 expect_contains "$OUT" "ReportError: Cannot open \"$S/hang/b.pptx\": LibreOffice did not finish within 13 s and was stopped." "time limit"
@@ -221,16 +222,22 @@ for deck in a c; do expect_eq 3 "$(pdf_pages "$S/hang-out/$deck.pdf")" "time lim
 expect_no_file "$S/hang-out/b.pdf"
 after_run "time limit"
 
-# --- a folder to PDF with -skip: one LibreOffice for the whole batch
+# --- a folder to PDF with -skip: one LibreOffice for the whole batch when it converts one deck at a time,
+# one for each of two workers when two decks run at once
 mkdir -p "$S/batch" "$S/batch-out"
 for n in 1 2 "3 #x" 4; do cp "$S/decks/charlie.odp" "$S/batch/deck$n.odp"; done  # a name a URL must escape
 echo "keep me" >"$S/batch-out/deck2.pdf"
-run_slidarex -debug -skip "$S/batch" "$S/batch-out"
+SLIDAREX_JOBS=1 run_slidarex -debug -skip "$S/batch" "$S/batch-out"
 expect_eq 1 "$RC" "batch: exit code"
 expect_contains "$OUT" "[skip] $S/batch/deck2.odp ==> $S/batch-out/deck2.pdf" "batch: skip line"
 expect_eq "keep me" "$(cat "$S/batch-out/deck2.pdf")" "batch: the skipped output is untouched"
 for n in 1 "3 #x" 4; do expect_eq 2 "$(pdf_pages "$S/batch-out/deck$n.pdf")" "batch: deck$n.pdf"; done
 expect_eq 1 "$(grep -c '^\[DEBUG\] LibreOffice started' <<<"$OUT")" "batch: LibreOffice starts"
 after_run "batch"
+rm -f "$S/batch-out"/deck[134]*.pdf
+SLIDAREX_JOBS=2 run_slidarex -debug -skip "$S/batch" "$S/batch-out"
+for n in 1 "3 #x" 4; do expect_eq 2 "$(pdf_pages "$S/batch-out/deck$n.pdf")" "batch of two at once: deck$n.pdf"; done
+expect_eq 2 "$(grep -c '^\[DEBUG\] LibreOffice started' <<<"$OUT")" "batch of two at once: LibreOffice starts"
+after_run "batch of two at once"
 
 finish

@@ -19,7 +19,7 @@ $heading
 " "section $heading"
 done
 expect_not_contains "$text" "@VERSION@" "the version is filled in"
-for name in TMP USERPROFILE HOME TEMP TMPDIR USER SLIDAREX_OFFICE_TIME_LIMIT; do
+for name in TMP USERPROFILE HOME TEMP TMPDIR USER SLIDAREX_JOBS SLIDAREX_OFFICE_TIME_LIMIT; do
   expect_contains "$(sed -n '/^ENVIRONMENT$/,/^FILES$/p' "$E2E_SCRATCH/page.txt")" "$name" "environment: $name"
 done
 
@@ -36,7 +36,7 @@ page_entries() {
 readme_column() {
   awk -v heading="$1" '
     /^##+ / { inside = ($0 == heading); next }
-    inside && /^\| / && !/^\|[-: |]+$/ && !/^\| *(Option|Code) *\|/ {
+    inside && /^\| / && !/^\|[-: |]+$/ && !/^\| *(Option|Code|Variable) *\|/ {
       split($0, cell, "|"); value = cell[2]; if (value ~ /^ *$/) value = cell[3]
       n = split(value, words, ","); for (i = 1; i <= n; i++) { w = words[i]; gsub(/[ `]/, "", w); print w }
     }' "$root/README.md" | sort
@@ -50,6 +50,14 @@ page_options=$(page_entries OPTIONS)
 expect_eq "$(printf '%s\n--\n' "$help_options" | sort)" "$page_options" \
   "the page's options are the program's (and --)"
 expect_eq "$page_options" "$(readme_column "## Usage")" "the README's options are the page's"
+
+# --- the environment: the page and the README name the same variables -----------------------------
+page_variables=$(awk '
+  /^\.SH/ { inside = ($0 ~ /^\.SH +ENVIRONMENT/); next }
+  inside && previous == ".TP" && /^\.BR? / { sub(/^\.BR? +/, ""); gsub(/[",]/, " "); n = split($0, w, " "); for (i = 1; i <= n; i++) print w[i] }
+  { previous = $0 }' "$page" | sort)
+[ -n "$page_variables" ] || fail "no variable found in the page's ENVIRONMENT"
+expect_eq "$page_variables" "$(readme_column "### Environment")" "the README's environment variables are the page's"
 
 # --- exit codes: the page, the README and the conversion's result codes agree ---------------------
 page_codes=$(page_entries "EXIT STATUS")

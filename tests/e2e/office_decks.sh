@@ -265,3 +265,44 @@ write_picture_fodp() {
 </office:document>
 DECK
 }
+
+# write_rich_fodp <file> <slides> <label> <picture>: a 16:9 deck of the kinds of slides real decks mix,
+# in turn: a title with bullets, <picture> (linked by that href; LibreOffice embeds it when it saves
+# another format) with a caption, a table of 4 x 5 cells, and a bar chart of its own data. Slide N says
+# "<label> slide N".
+write_rich_fodp() {
+  local file=$1 slides=$2 label=$3 picture=$4 i r
+  {
+    cat <<'HEAD'
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:chart="urn:oasis:names:tc:opendocument:xmlns:chart:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:automatic-styles><style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout></office:automatic-styles>
+ <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+ <office:body><office:presentation>
+HEAD
+    for ((i = 1; i <= slides; i++)); do
+      printf '  <draw:page draw:name="p%d" draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="1cm" svg:width="24cm" svg:height="2cm"><draw:text-box><text:p>%s slide %d</text:p></draw:text-box></draw:frame>\n' "$i" "$label" "$i"
+      case $((i % 4)) in
+        1) printf '   <draw:frame svg:x="2cm" svg:y="4cm" svg:width="24cm" svg:height="10cm"><draw:text-box><text:list><text:list-item><text:p>The first point of slide %d, long enough to wrap once at this width and size of text</text:p></text:list-item><text:list-item><text:p>A second point</text:p></text:list-item><text:list-item><text:p>A third point with a number: %d</text:p></text:list-item></text:list></draw:text-box></draw:frame>\n' "$i" $((i * 37)) ;;
+        2) printf '   <draw:frame svg:x="2cm" svg:y="4cm" svg:width="14cm" svg:height="10.5cm"><draw:image xlink:href="%s" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad"/></draw:frame><draw:frame svg:x="17cm" svg:y="4cm" svg:width="9cm" svg:height="4cm"><draw:text-box><text:p>A picture and its caption</text:p></draw:text-box></draw:frame>\n' "$picture" ;;
+        3)
+          printf '   <draw:frame svg:x="2cm" svg:y="4cm" svg:width="24cm" svg:height="10cm"><table:table><table:table-column table:number-columns-repeated="4"/>'
+          for ((r = 1; r <= 5; r++)); do
+            printf '<table:table-row><table:table-cell><text:p>Row %d</text:p></table:table-cell><table:table-cell><text:p>%d</text:p></table:table-cell><table:table-cell><text:p>%d</text:p></table:table-cell><table:table-cell><text:p>%d%%</text:p></table:table-cell></table:table-row>' \
+              "$r" $((r * i)) $((r * 13 + i)) $(((r * 7 + i) % 100))
+          done
+          printf '</table:table></draw:frame>\n' ;;
+        0)
+          printf '   <draw:frame svg:x="4cm" svg:y="4cm" svg:width="20cm" svg:height="11cm"><draw:object><office:document office:mimetype="application/vnd.oasis.opendocument.chart" office:version="1.2"><office:body><office:chart><chart:chart svg:width="20cm" svg:height="11cm" chart:class="chart:bar"><chart:plot-area table:cell-range-address="local-table.A1:C5" chart:data-source-has-labels="both"><chart:axis chart:dimension="x" chart:name="primary-x"><chart:categories table:cell-range-address="local-table.A2:A5"/></chart:axis><chart:axis chart:dimension="y" chart:name="primary-y"/><chart:series chart:values-cell-range-address="local-table.B2:B5" chart:label-cell-address="local-table.B1"/><chart:series chart:values-cell-range-address="local-table.C2:C5" chart:label-cell-address="local-table.C1"/></chart:plot-area>'
+          printf '<table:table table:name="local-table"><table:table-header-columns><table:table-column/></table:table-header-columns><table:table-columns><table:table-column table:number-columns-repeated="2"/></table:table-columns><table:table-header-rows><table:table-row><table:table-cell/><table:table-cell office:value-type="string"><text:p>This year</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>Last year</text:p></table:table-cell></table:table-row></table:table-header-rows><table:table-rows>'
+          for r in 1 2 3 4; do
+            printf '<table:table-row><table:table-cell office:value-type="string"><text:p>Q%d</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="%d"><text:p>%d</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="%d"><text:p>%d</text:p></table:table-cell></table:table-row>' \
+              "$r" $((r * 10 + i)) $((r * 10 + i)) $((40 - r * 5 + i)) $((40 - r * 5 + i))
+          done
+          printf '</table:table-rows></table:table></chart:chart></office:chart></office:body></office:document></draw:object></draw:frame>\n' ;;
+      esac
+      printf '  </draw:page>\n'
+    done
+    printf ' </office:presentation></office:body>\n</office:document>\n'
+  } >"$file"
+}

@@ -16,6 +16,8 @@ mkdir -p "$TMP" "$S/out" "$S/videos" "$S/folder"
 for v in x y z; do write_fodp "$S/videos/$v.fodp" 3 "Video $v"; done
 for d in a b c; do write_fodp "$S/folder/$d.fodp" 2 "Folder $d"; done
 
+# Each run converts one deck at a time, so that it has one helper and one LibreOffice to count.
+export SLIDAREX_JOBS=1
 helper_of() {  # run's process ID: its helper's, once it runs
   pgrep -P "$1" -x slidarex-office 2>/dev/null | head -1
 }

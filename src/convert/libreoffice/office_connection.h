@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// A LibreOffice instance that holds more than this between two conversions is renewed before the next:
+// an instance grows with every deck it loads (by a fraction of a megabyte for small decks, by several
+// for large ones), and a fresh one starts in well under a second.
+constexpr std::int64_t kOfficeRenewalBytes = std::int64_t(450) << 20;
+
 class OfficeConnection {
  public:
   virtual ~OfficeConnection() = default;

@@ -16,6 +16,7 @@
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/posix_support.h"
+#include "util/process_memory_posix.h"
 #include "util/system_error.h"
 
 namespace {
@@ -38,8 +39,9 @@ std::string HelperPath() {
 
 }  // namespace
 
-HelperConnection::HelperConnection(std::vector<std::string> command, std::int64_t graceMs)
-    : command_(std::move(command)), graceMs_(graceMs) {}
+HelperConnection::HelperConnection(std::vector<std::string> command, std::int64_t graceMs,
+                                   std::int64_t renewalBytes)
+    : command_(std::move(command)), graceMs_(graceMs), renewalBytes_(renewalBytes) {}
 
 HelperConnection::~HelperConnection() { Stop(); }
 
@@ -76,6 +78,7 @@ std::vector<std::string> HelperConnection::Call(const std::vector<std::string>& 
   // A helper that ended since the last call (LibreOffice took it down, or it was killed) is
   // replaced rather than reported.
   if (child_.Running() && child_.Wait(0)) Kill();
+  if (request.at(0) == "hello") RenewWhenLarge();
   if (!child_.Running()) Start();
   Send(office::EncodeMessage(request));
   std::vector<std::string> reply = Receive(limitMs);
@@ -87,6 +90,14 @@ std::vector<std::string> HelperConnection::Call(const std::vector<std::string>& 
     throw COleDispatchException(reply[1]);
   }
   Fail("The LibreOffice helper gave a malformed answer.");
+}
+
+void HelperConnection::RenewWhenLarge() {
+  if (!child_.Running()) return;
+  const std::int64_t bytes = ResidentBytesOfTree(child_.pid());
+  if (bytes <= renewalBytes_) return;
+  DebugPrint("[DEBUG] LibreOffice holds %lld MB: a fresh instance takes over.\n", (long long)(bytes >> 20));
+  Stop();
 }
 
 void HelperConnection::Send(const std::string& line) {

@@ -15,8 +15,11 @@ class HelperConnection : public OfficeConnection {
  public:
   // `command`: the helper program and its arguments. `graceMs`: how much longer than a call's own
   // limit the helper may take to answer: it enforces the limit on LibreOffice itself, and may have
-  // to start a new instance first (its own limit for that is two minutes).
-  explicit HelperConnection(std::vector<std::string> command, std::int64_t graceMs = 150000);
+  // to start a new instance first (its own limit for that is two minutes). `renewalBytes`: at a
+  // "hello" (a conversion's start, when no document is open), a helper that holds more than this
+  // with its LibreOffice is ended and a fresh one started.
+  explicit HelperConnection(std::vector<std::string> command, std::int64_t graceMs = 150000,
+                            std::int64_t renewalBytes = kOfficeRenewalBytes);
   ~HelperConnection() override;
   HelperConnection(const HelperConnection&) = delete;
   HelperConnection& operator=(const HelperConnection&) = delete;
@@ -33,9 +36,11 @@ class HelperConnection : public OfficeConnection {
   std::vector<std::string> Receive(std::int64_t limitMs);
   [[noreturn]] void Fail(const std::string& description);
   void Kill();
+  void RenewWhenLarge();
 
   std::vector<std::string> command_;
   std::int64_t graceMs_;
+  std::int64_t renewalBytes_;
   ChildProcess child_;
   int fd_ = -1;
   unsigned generation_ = 0;

@@ -33,19 +33,3 @@ TEST(JobResultLineTest, NeedsTheConversionsSuccessAndAnOutputFile) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(EarlierJobWithOutputTest, FindsAnEarlierOutputOfTheSameNameInAnyCase) {
-  const std::vector<ConversionJob> written = {{"/d/SampleShow.ppt", "/d/SampleShow.pdf"},
-                                              {"/d/other.pptx", "/d/other.pdf"}};
-  const ConversionJob twin = {"/d/SampleShow.pptx", "/d/sampleshow.PDF"};
-  const ConversionJob fresh = {"/d/third.pptx", "/d/third.pdf"};
-  const ConversionJob* found = EarlierJobWithOutput(twin, written);
-  ASSERT_NE(nullptr, found);
-  EXPECT_EQ("/d/SampleShow.ppt", found->inputPath);
-  EXPECT_EQ(nullptr, EarlierJobWithOutput(fresh, written));
-  EXPECT_EQ(nullptr, EarlierJobWithOutput(twin, {}));
-}
-
-}  // namespace

@@ -22,11 +22,14 @@ using Fields = std::vector<std::string>;
 
 // A stand-in helper: answers the protocol on standard input and output, logs each request line to
 // argv[0], and misbehaves at the verb that argv[1] names ("die-at=open", "hang-at=open",
-// "garbage-at=open", "deaf": ignores SIGTERM and never answers "quit").
+// "garbage-at=open", "deaf": ignores SIGTERM and never answers "quit"; "hold=<MB>": holds that much
+// memory, as a LibreOffice grown by many decks does).
 int FakeHelper(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string log = argv[0], script = argv[1];
   if (script == "deaf") signal(SIGTERM, SIG_IGN);
+  std::vector<char> held;
+  if (script.rfind("hold=", 0) == 0) held.assign(std::size_t(std::stoi(script.substr(5))) << 20, 'x');
   office::LineBuffer buffer;
   std::string line;
   char chunk[512];
@@ -138,6 +141,31 @@ TEST_F(HelperConnectionTest, AHelperThatEndedBetweenCallsIsReplacedSilently) {
   EXPECT_EQ((Fields{"1", "3"}), connection.Call({"open", "/x/a.pptx", "1"}, 1000));
   EXPECT_NE(first, connection.pid());
   EXPECT_EQ(2u, connection.generation());
+}
+
+TEST_F(HelperConnectionTest, AHelperHoldingMoreThanTheMarkIsRenewedAtAConversionsStartOnly) {
+  const std::int64_t mark = std::int64_t(64) << 20;
+  struct Case {
+    const char* script;
+    bool renewed;
+  };
+  for (const Case& c : {Case{"hold=128", true}, Case{"normal", false}}) {
+    std::remove(log().c_str());
+    HelperConnection connection(Command(c.script), 10000, mark);
+    connection.Call({"hello"}, 1000);
+    const pid_t first = connection.pid();
+    // A document may be open between two calls: no renewal then.
+    connection.Call({"open", "/x/a.pptx", "1"}, 1000);
+    connection.Call({"close", "1", "1"}, 1000);
+    EXPECT_EQ(first, connection.pid()) << c.script;
+    connection.Call({"hello"}, 1000);
+    EXPECT_EQ(c.renewed, connection.pid() != first) << c.script;
+    EXPECT_EQ(c.renewed ? 2u : 1u, connection.generation()) << c.script;
+    if (c.renewed) {
+      EXPECT_TRUE(ProcessGone(first)) << c.script;
+      EXPECT_EQ("hello\nopen\t/x/a.pptx\t1\nclose\t1\t1\nquit\nhello\n", ReadTextFile(log())) << c.script;
+    }
+  }
 }
 
 TEST_F(HelperConnectionTest, AMissingHelperIsAClearError) {

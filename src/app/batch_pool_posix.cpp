@@ -1,0 +1,411 @@
+#include "app/batch_pool_posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "app/batch_pool.h"
+#include "app/batch_workers.h"
+#include "app/driver.h"
+#include "convert/convert.h"
+#include "convert/libreoffice/office_protocol.h"
+#include "transcode/child_process_posix.h"
+#include "transcode/interrupt.h"
+#include "util/debug_print.h"
+#include "util/paths.h"
+#include "util/posix_support.h"
+#include "util/temp_files.h"
+
+extern char** environ;
+
+namespace {
+
+// Set in a worker's environment by the run that starts it: "debug" under -debug, else "1".
+constexpr const char* kWorkerVariable = "SLIDAREX_BATCH_WORKER";
+constexpr const char* kJobsVariable = "SLIDAREX_JOBS";
+
+bool SendAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += std::size_t(n);
+  }
+  return true;
+}
+
+// The run's side of one worker process.
+class Worker {
+ public:
+  // False with `error` set when the process cannot be started.
+  bool Start(const PoolSettings& settings, std::string* error);
+  // Hands the worker a job; false when the worker can no longer be reached.
+  bool Assign(int index, const ConversionJob& job);
+  // Moves what the worker printed into the current job's lines.
+  void ReadOutput();
+  // Reads the channel into `replies` (decoded lines); false once the worker has closed it.
+  bool ReadReplies(std::vector<std::vector<std::string>>* replies);
+  std::string TakeLines() { return std::move(lines_); }
+  // Closes the channel, so that the worker ends its LibreOffice and exits; Reap then waits for that.
+  void Close() { channel_.Close(); }
+  void Reap() { child_.Wait(-1); }
+  void Kill() { child_.Stop(0); }
+  std::string EndText() const { return child_.EndText(); }
+  bool EndedByInterrupt() const {
+    return child_.ExitedWith(128 + SIGINT) || child_.ExitedWith(128 + SIGTERM) || child_.ExitedWith(128 + SIGHUP);
+  }
+
+  int job = -1;
+  int channel() const { return channel_.Get(); }
+  int output() const { return output_.Get(); }
+
+ private:
+  ChildProcess child_;
+  ScopedFd channel_;
+  ScopedFd output_;
+  office::LineBuffer replies_;
+  std::string lines_;
+};
+
+bool Worker::Start(const PoolSettings& settings, std::string* error) {
+  int sockets[2], pipeEnds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+    *error = std::string("socketpair failed: ") + std::strerror(errno);
+    return false;
+  }
+  ScopedFd ours(sockets[0]), theirs(sockets[1]);
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    *error = std::string("pipe2 failed: ") + std::strerror(errno);
+    return false;
+  }
+  ScopedFd readEnd(pipeEnds[0]), writeEnd(pipeEnds[1]);
+  ChildOptions options;
+  options.arguments = settings.workerCommand;
+  options.environment = settings.workerEnvironment;
+  options.input = theirs.Get();
+  options.output = writeEnd.Get();
+  // In the run's process group, as the helper and LibreOffice's own group are in a run of one job at a
+  // time: Ctrl+C reaches every worker and helper at once, and a worker that dies leaves its helper
+  // to end by its death signal and clean up after itself.
+  options.deathSignal = SIGTERM;
+  if (!child_.Start(options, error)) return false;
+  fcntl(readEnd.Get(), F_SETFL, fcntl(readEnd.Get(), F_GETFL) | O_NONBLOCK);
+  channel_.Reset(ours.Release());
+  output_.Reset(readEnd.Release());
+  return true;
+}
+
+bool Worker::Assign(int index, const ConversionJob& job) {
+  this->job = index;
+  return SendAll(channel_.Get(),
+                 office::EncodeMessage({"job", std::to_string(index), job.inputPath, job.outputPath}));
+}
+
+void Worker::ReadOutput() {
+  char chunk[8192];
+  while (output_.Get() >= 0) {
+    ssize_t n = read(output_.Get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    if (n <= 0) {
+      output_.Close();
+      return;
+    }
+    lines_.append(chunk, std::size_t(n));
+  }
+}
+
+bool Worker::ReadReplies(std::vector<std::vector<std::string>>* replies) {
+  char chunk[4096];
+  ssize_t n;
+  do {
+    n = read(channel_.Get(), chunk, sizeof chunk);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  replies_.Append(chunk, std::size_t(n));
+  std::string line;
+  while (replies_.NextLine(&line)) {
+    replies->emplace_back();
+    if (!office::DecodeMessage(line, &replies->back())) replies->back().clear();
+  }
+  return true;
+}
+
+class Pool {
+ public:
+  Pool(BatchOrder& order, const PoolSettings& settings) : order_(order), settings_(settings) {}
+  int Run();
+
+ private:
+  void StartJobs();
+  Worker* IdleWorker();
+  void Remove(Worker* worker);
+  bool AnyBusy() const;
+  void WaitForWorkers();
+  // Handles what one worker's channel brought; false when the worker is gone.
+  bool ServeWorker(Worker& worker);
+  void JobDone(Worker& worker, const std::vector<std::string>& reply);
+  void WorkerEnded(Worker& worker, const std::string& why);
+  void FailJob(int index, std::string lines, const std::string& reason);
+
+  BatchOrder& order_;
+  const PoolSettings& settings_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+int Pool::Run() {
+  for (;;) {
+    settings_.print(order_.TakePrintable());
+    if (order_.AllPrinted()) break;
+    StartJobs();
+    if (AnyBusy()) WaitForWorkers();
+  }
+  // Every worker ends its LibreOffice at once, not one after another.
+  for (auto& worker : workers_) worker->Close();
+  for (auto& worker : workers_) worker->Reap();
+  return order_.ExitCode();
+}
+
+void Pool::StartJobs() {
+  for (;;) {
+    Worker* worker = IdleWorker();
+    if (!worker && workers_.size() >= std::size_t(settings_.workers)) return;
+    const int next = order_.NextToStart();
+    if (next < 0) return;
+    if (!worker) {
+      auto started = std::make_unique<Worker>();
+      std::string error;
+      if (!started->Start(settings_, &error)) {
+        FailJob(next, std::string(), error);
+        continue;
+      }
+      workers_.push_back(std::move(started));
+      worker = workers_.back().get();
+    }
+    if (!worker->Assign(next, order_.Job(next))) {
+      WorkerEnded(*worker, "it could not be reached");
+      Remove(worker);
+    }
+  }
+}
+
+void Pool::Remove(Worker* worker) {
+  for (auto it = workers_.begin(); it != workers_.end(); ++it) {
+    if (it->get() == worker) {
+      workers_.erase(it);
+      return;
+    }
+  }
+}
+
+Worker* Pool::IdleWorker() {
+  for (auto& worker : workers_) {
+    if (worker->job < 0) return worker.get();
+  }
+  return nullptr;
+}
+
+bool Pool::AnyBusy() const {
+  for (const auto& worker : workers_) {
+    if (worker->job >= 0) return true;
+  }
+  return false;
+}
+
+void Pool::WaitForWorkers() {
+  std::vector<pollfd> ready;
+  for (const auto& worker : workers_) {
+    ready.push_back({worker->channel(), POLLIN, 0});
+    ready.push_back({worker->output(), POLLIN, 0});  // a closed output (-1) is left out by poll
+  }
+  while (poll(ready.data(), ready.size(), -1) < 0) {
+    if (errno != EINTR) return;
+  }
+  std::vector<Worker*> gone;
+  for (std::size_t i = 0; i < workers_.size(); ++i) {
+    Worker& worker = *workers_[i];
+    if (ready[2 * i + 1].revents) worker.ReadOutput();
+    if (ready[2 * i].revents && !ServeWorker(worker)) gone.push_back(&worker);
+  }
+  for (Worker* worker : gone) Remove(worker);
+}
+
+bool Pool::ServeWorker(Worker& worker) {
+  std::vector<std::vector<std::string>> replies;
+  if (!worker.ReadReplies(&replies)) {
+    WorkerEnded(worker, "it ended unexpectedly");
+    return false;
+  }
+  for (const auto& reply : replies) {
+    std::int64_t index = -1;
+    if (reply.size() != 4 || reply[0] != "done" || !office::ParseInteger(reply[1], &index) ||
+        index != worker.job) {
+      worker.Kill();
+      WorkerEnded(worker, "it gave a malformed answer");
+      return false;
+    }
+    JobDone(worker, reply);
+  }
+  return true;
+}
+
+void Pool::JobDone(Worker& worker, const std::vector<std::string>& reply) {
+  std::int64_t result = 0;
+  if (!office::ParseInteger(reply[2], &result)) result = kConvertAutomationError;
+  // Everything the job printed came before its "done": it is waiting in the pipe.
+  worker.ReadOutput();
+  order_.Finish(worker.job, worker.TakeLines(), int(result), reply[3] == "1");
+  worker.job = -1;
+}
+
+void Pool::WorkerEnded(Worker& worker, const std::string& why) {
+  worker.Close();
+  worker.ReadOutput();
+  worker.Reap();
+  // Ctrl+C reaches the workers and the run together: a worker that ended as an interrupted program
+  // does is followed at once by the run's own handler, which ends the run without a word about it.
+  if (worker.EndedByInterrupt()) std::this_thread::sleep_for(std::chrono::seconds(1));
+  WaitForTheInterruptHandler();
+  if (worker.job < 0) return;
+  FailJob(worker.job, worker.TakeLines(), "The worker converting this deck stopped: " + why + " (" +
+                                              worker.EndText() + ").");
+  worker.job = -1;
+}
+
+void Pool::FailJob(int index, std::string lines, const std::string& reason) {
+  const ConversionJob& job = order_.Job(index);
+  if (lines.empty()) lines = "\"" + job.inputPath + "\" ==> \"" + job.outputPath + "\"\n";
+  lines += "[FAILED] " + reason + "\n";
+  lines += JobResultLine(kConvertSaveMissing, job.outputPath);
+  order_.Finish(index, std::move(lines), kConvertSaveMissing, false);
+}
+
+// --- the machine ---------------------------------------------------------------------------------
+
+int CoreCount() {
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return CPU_COUNT(&cpus);
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? int(online) : 1;
+}
+
+// The memory the system can give without swapping, bounded by the run's control group where it has a
+// limit; -1 when unknown.
+std::int64_t AvailableMemoryBytes() {
+  std::int64_t available = AvailableFromMeminfo(ReadWholeFile("/proc/meminfo"));
+  const std::string group = CgroupPathFromProcSelf(ReadWholeFile("/proc/self/cgroup"));
+  if (!group.empty()) {
+    const std::string folder = "/sys/fs/cgroup" + group;
+    const std::int64_t room =
+        CgroupRoom(ReadWholeFile(folder + "/memory.max"), ReadWholeFile(folder + "/memory.current"));
+    if (room >= 0 && (available < 0 || room < available)) available = room;
+  }
+  return available;
+}
+
+std::vector<std::string> WorkerEnvironment() {
+  std::vector<std::string> environment;
+  const std::string prefix = std::string(kWorkerVariable) + "=";
+  for (char** entry = environ; *entry; ++entry) {
+    if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.push_back(*entry);
+  }
+  environment.push_back(prefix + (g_debug ? "debug" : "1"));
+  return environment;
+}
+
+// The run's channel, taken off standard input: what the worker starts must not inherit it.
+int TakeChannel() {
+  int channel = fcntl(0, F_DUPFD_CLOEXEC, 3);
+  int devNull = open("/dev/null", O_RDONLY);
+  if (devNull >= 0) {
+    dup2(devNull, 0);
+    if (devNull > 0) close(devNull);
+  }
+  return channel;
+}
+
+}  // namespace
+
+int RunPool(BatchOrder& order, const PoolSettings& settings) { return Pool(order, settings).Run(); }
+
+void ServeJobs(int channel, const std::function<JobOutcome(const ConversionJob&)>& convert) {
+  office::LineBuffer requests;
+  std::string line;
+  char chunk[4096];
+  for (;;) {
+    while (!requests.NextLine(&line)) {
+      ssize_t n = read(channel, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      requests.Append(chunk, std::size_t(n));
+    }
+    std::vector<std::string> request;
+    if (!office::DecodeMessage(line, &request) || request.size() != 4 || request[0] != "job") return;
+    const JobOutcome outcome = convert({request[2], request[3]});
+    std::fflush(stdout);
+    const std::string reply =
+        office::EncodeMessage({"done", request[1], std::to_string(outcome.result), outcome.written ? "1" : "0"});
+    if (!SendAll(channel, reply)) return;
+  }
+}
+
+bool ChooseBatchWorkers(const std::vector<ConversionJob>& jobs, int* workers) {
+  const char* setting = std::getenv(kJobsVariable);
+  int wanted = 0;
+  if (setting && !ParseJobsSetting(setting, &wanted)) {
+    std::printf("[Error] %s=\"%s\" is not a whole number from 1 to %d.\n", kJobsVariable, setting,
+                kMaxBatchWorkers);
+    return false;
+  }
+  const int cores = CoreCount();
+  const std::int64_t available = AvailableMemoryBytes();
+  if (!setting) wanted = AffordableWorkers(cores, available);
+  *workers = WorkersForJobs(wanted, jobs.size());
+  DebugPrint("[DEBUG] %d job(s) at once: %s %d, %d core(s), %lld MB of memory available.\n", *workers,
+             setting ? "SLIDAREX_JOBS" : "affordable", wanted, cores, (long long)(available >> 20));
+  return true;
+}
+
+int RunBatchInPool(BatchOrder& order, int workers) {
+  char program[kLongPathChars];
+  PoolSettings settings;
+  settings.workerCommand = {GetProgramPath(program, sizeof program) ? program : "/proc/self/exe"};
+  settings.workerEnvironment = WorkerEnvironment();
+  settings.workers = workers;
+  settings.print = [](const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+  };
+  return RunPool(order, settings);
+}
+
+bool StartedAsBatchWorker() {
+  struct stat channel;
+  return std::getenv(kWorkerVariable) && fstat(0, &channel) == 0 && S_ISSOCK(channel.st_mode);
+}
+
+int RunBatchWorker() {
+  g_debug = std::strcmp(std::getenv(kWorkerVariable), "debug") == 0;
+  unsetenv(kWorkerVariable);  // not for what the worker starts
+  const int channel = TakeChannel();
+  if (channel < 0) return 2;
+  // Stopped by the run, the worker stops its LibreOffice and removes its temporary files.
+  CleanUpOnInterrupt(RemoveTempFiles);
+  ServeJobs(channel, ConvertAndReport);
+  RemoveTempFiles();
+  return 0;
+}

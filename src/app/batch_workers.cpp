@@ -1,0 +1,65 @@
+#include "app/batch_workers.h"
+
+#include <algorithm>
+#include <cstdint>
+
+bool ParseJobsSetting(const std::string& text, int* workers) {
+  if (text.empty() || text.size() > 2) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > kMaxBatchWorkers) return false;
+  *workers = value;
+  return true;
+}
+
+int AffordableWorkers(int cores, std::int64_t availableBytes) {
+  std::int64_t workers = std::clamp(cores, 1, kMaxBatchWorkers);
+  if (availableBytes >= 0) workers = std::min(workers, availableBytes / kWorkerMemoryBytes);
+  return int(std::max<std::int64_t>(workers, 1));
+}
+
+int WorkersForJobs(int wanted, std::size_t jobCount) {
+  return int(std::max<std::size_t>(1, std::min<std::size_t>(std::size_t(std::max(wanted, 1)), jobCount)));
+}
+
+namespace {
+
+// The whole number at the start of `text` (after blanks); -1 when there is none.
+std::int64_t LeadingNumber(const std::string& text, std::size_t from = 0) {
+  std::size_t i = text.find_first_not_of(" \t", from);
+  if (i == std::string::npos || text[i] < '0' || text[i] > '9') return -1;
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (value > (INT64_MAX - 9) / 10) return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::int64_t AvailableFromMeminfo(const std::string& meminfo) {
+  const std::string key = "MemAvailable:";
+  std::size_t at = meminfo.find(key);
+  if (at == std::string::npos || (at > 0 && meminfo[at - 1] != '\n')) return -1;
+  const std::int64_t kilobytes = LeadingNumber(meminfo, at + key.size());
+  return kilobytes < 0 ? -1 : kilobytes * 1024;
+}
+
+std::string CgroupPathFromProcSelf(const std::string& cgroup) {
+  std::size_t at = cgroup.rfind("0::", 0) == 0 ? 0 : cgroup.find("\n0::");
+  if (at == std::string::npos) return std::string();
+  at += at == 0 ? 3 : 4;
+  const std::string path = cgroup.substr(at, cgroup.find('\n', at) - at);
+  return path.empty() || path[0] != '/' ? std::string() : path == "/" ? std::string() : path;
+}
+
+std::int64_t CgroupRoom(const std::string& memoryMax, const std::string& memoryCurrent) {
+  const std::int64_t limit = LeadingNumber(memoryMax);
+  const std::int64_t used = LeadingNumber(memoryCurrent);
+  if (limit < 0 || used < 0) return -1;
+  return limit > used ? limit - used : 0;
+}

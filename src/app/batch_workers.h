@@ -1,0 +1,35 @@
+// How many jobs of a batch run at once. Linux runs a batch on a pool of workers, each with its own
+// LibreOffice instance; Windows converts one job after another with its one PowerPoint.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int kMaxBatchWorkers = 64;
+// What a worker's LibreOffice is given of the available memory: an instance is renewed when it holds
+// more than kOfficeRenewalBytes (see office_connection.h) between two decks, and a deck's work on top
+// of that (its pictures, the video encoders) takes up to about 100 MB more.
+constexpr std::int64_t kWorkerMemoryBytes = std::int64_t(600) << 20;
+
+// The setting SLIDAREX_JOBS: a whole number from 1 to 64. False for anything else (a blank, a sign, a
+// fraction, zero, more than 64).
+bool ParseJobsSetting(const std::string& text, int* workers);
+
+// What the machine affords when nothing is set: a worker per core, fewer where the available memory
+// does not give each of them kWorkerMemoryBytes; at least one. A negative `availableBytes` means
+// unknown and bounds nothing.
+int AffordableWorkers(int cores, std::int64_t availableBytes);
+
+// The workers of a batch of `jobCount` jobs that `wanted` workers would run: never more than the jobs.
+int WorkersForJobs(int wanted, std::size_t jobCount);
+
+// The memory available without swapping, from the text of /proc/meminfo ("MemAvailable:"); -1 when
+// the text does not say.
+std::int64_t AvailableFromMeminfo(const std::string& meminfo);
+// The run's control group (version 2) from the text of /proc/self/cgroup ("0::<path>"); empty when
+// there is none.
+std::string CgroupPathFromProcSelf(const std::string& cgroup);
+// What a control group's memory limit leaves, from the texts of its memory.max and memory.current;
+// -1 when it has no limit ("max") or the texts say nothing.
+std::int64_t CgroupRoom(const std::string& memoryMax, const std::string& memoryCurrent);

@@ -1,0 +1,68 @@
+#include "app/batch_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ParseJobsSettingTest, AcceptsAWholeNumberFromOneTo64Only) {
+  struct {
+    const char* text;
+    int workers;  // 0: refused
+  } cases[] = {
+      {"1", 1}, {"3", 3}, {"16", 16}, {"64", 64}, {"08", 8},
+      {"0", 0}, {"65", 0}, {"100", 0}, {"", 0}, {" 2", 0}, {"2 ", 0}, {"+2", 0}, {"-1", 0},
+      {"2.0", 0}, {"two", 0}, {"4x", 0}, {"0x10", 0}, {"064", 0},
+  };
+  for (const auto& c : cases) {
+    int workers = -7;
+    EXPECT_EQ(c.workers != 0, ParseJobsSetting(c.text, &workers)) << '"' << c.text << '"';
+    EXPECT_EQ(c.workers != 0 ? c.workers : -7, workers) << '"' << c.text << '"';
+  }
+}
+
+TEST(AffordableWorkersTest, ACorePerWorkerAndEnoughMemoryForEachInstance) {
+  const std::int64_t share = kWorkerMemoryBytes;
+  struct {
+    int cores;
+    std::int64_t available;
+    int workers;
+  } cases[] = {
+      {2, 24 * share, 2},      {16, 100 * share, 16},  {16, 5 * share + share / 2, 5},
+      {8, share - 1, 1},       {8, 0, 1},              {4, -1, 4},  // memory unknown: the cores decide
+      {0, 10 * share, 1},      {200, 1000 * share, kMaxBatchWorkers},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.workers, AffordableWorkers(c.cores, c.available)) << c.cores << " cores, " << c.available;
+  }
+}
+
+TEST(WorkersForJobsTest, NeverMoreThanTheJobs) {
+  EXPECT_EQ(3, WorkersForJobs(3, 60));
+  EXPECT_EQ(2, WorkersForJobs(8, 2));
+  EXPECT_EQ(1, WorkersForJobs(8, 1));
+  EXPECT_EQ(1, WorkersForJobs(8, 0));
+  EXPECT_EQ(1, WorkersForJobs(0, 5));
+}
+
+TEST(MachineMemoryTextTest, ReadsMeminfoAndTheControlGroupsLimit) {
+  const std::string meminfo =
+      "MemTotal:       24683520 kB\nMemFree:        21935000 kB\nMemAvailable:   23822336 kB\nBuffers: 1 kB\n";
+  EXPECT_EQ(std::int64_t(23822336) * 1024, AvailableFromMeminfo(meminfo));
+  EXPECT_EQ(-1, AvailableFromMeminfo("MemTotal: 1 kB\nMemFree: 1 kB\n"));  // kernels before 3.14
+  EXPECT_EQ(-1, AvailableFromMeminfo("XMemAvailable: 5 kB\n"));
+
+  EXPECT_EQ("/user.slice/run-1.scope", CgroupPathFromProcSelf("0::/user.slice/run-1.scope\n"));
+  EXPECT_EQ("/ci/job", CgroupPathFromProcSelf("12:memory:/old\n0::/ci/job\n"));
+  EXPECT_EQ("", CgroupPathFromProcSelf("0::/\n"));
+  EXPECT_EQ("", CgroupPathFromProcSelf("4:memory:/docker/abc\n"));  // version 1 only
+  EXPECT_EQ("", CgroupPathFromProcSelf(""));
+
+  EXPECT_EQ(std::int64_t(3) << 30, CgroupRoom("4294967296\n", "1073741824\n"));
+  EXPECT_EQ(0, CgroupRoom("1000\n", "2000\n"));
+  EXPECT_EQ(-1, CgroupRoom("max\n", "1073741824\n"));
+  EXPECT_EQ(-1, CgroupRoom("", ""));
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "util/process_memory_posix.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "transcode/child_process_posix.h"
+#include "unit/test_support.h"
+
+namespace {
+
+TEST(ParentFromStatTest, ReadsTheFieldAfterTheCommandName) {
+  struct {
+    std::string stat;
+    pid_t parent;
+  } cases[] = {
+      {"1234 (soffice.bin) S 1200 1234 1200 0 -1 4194560", 1200},
+      {"77 (a (b) c) R 76 77 1 0", 76},  // a name with spaces and parentheses
+      {"9 ()) S 1 9 9 0", 1},
+      {"", -1},
+      {"12 (cut", -1},
+      {"12 (name) S", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.parent, ParentFromStat(c.stat)) << c.stat;
+}
+
+TEST(ResidentPagesFromStatmTest, IsTheSecondNumber) {
+  EXPECT_EQ(5032, ResidentPagesFromStatm("84311 5032 3051 2 0 6300 0\n"));
+  EXPECT_EQ(-1, ResidentPagesFromStatm("84311"));
+  EXPECT_EQ(-1, ResidentPagesFromStatm(""));
+}
+
+// Holds argv[0] megabytes, says so on standard output, and waits to be stopped.
+int HoldMemory(int argc, char** argv) {
+  if (argc < 1) return 2;
+  std::vector<char> held(std::size_t(std::stoi(argv[0])) << 20, 'x');
+  std::printf("holding\n");
+  std::fflush(stdout);
+  for (;;) pause();
+}
+ChildMode holdMemoryMode("hold-memory", HoldMemory);
+
+TEST(ResidentBytesOfTreeTest, CountsTheProcessAndWhatItStarted) {
+  const std::int64_t alone = ResidentBytesOfTree(getpid());
+  EXPECT_GT(alone, 0);
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  ChildProcess child;
+  ChildOptions options;
+  options.arguments = {TestBinaryPath(), "--child-mode=hold-memory", "96"};
+  options.output = ready[1];
+  std::string error;
+  ASSERT_TRUE(child.Start(options, &error)) << error;
+  close(ready[1]);
+  char word[8] = {};
+  ASSERT_GT(read(ready[0], word, sizeof word - 1), 0);
+  close(ready[0]);
+
+  const std::int64_t withChild = ResidentBytesOfTree(getpid());
+  const std::int64_t childAlone = ResidentBytesOfTree(child.pid());
+  EXPECT_GE(childAlone, std::int64_t(96) << 20);
+  EXPECT_GE(withChild, alone + (std::int64_t(90) << 20));  // our own pages may shift a little meanwhile
+  const pid_t pid = child.pid();
+  child.Stop();
+  EXPECT_EQ(0, ResidentBytesOfTree(pid));
+}
+
+}  // namespace
