@@ -21,7 +21,7 @@
 #include "app/batch_workers.h"
 #include "app/driver.h"
 #include "convert/convert.h"
-#include "convert/libreoffice/office_protocol.h"
+#include "util/office_protocol.h"
 #include "transcode/child_process_posix.h"
 #include "transcode/interrupt.h"
 #include "util/debug_print.h"

@@ -1,5 +1,5 @@
 // slidarex-office: drives one LibreOffice instance for slidarex over the line protocol of
-// convert/libreoffice/office_protocol.h. slidarex starts it with the protocol's socket as standard
+// util/office_protocol.h. slidarex starts it with the protocol's socket as standard
 // input and output; it ends at "quit", at the end of its input, or when told to by a signal, and in
 // each case takes its LibreOffice instance and everything it left behind with it.
 #include <fcntl.h>
