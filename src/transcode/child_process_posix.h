@@ -84,6 +84,10 @@ bool RunWithOutputPipe(ChildOptions options, const std::function<void(const char
 // and the process ends with 128 plus the signal's number. Call it before any other thread starts.
 void StopOnInterrupt(std::function<void()> cleanup, std::int64_t graceMs = ChildProcess::kDefaultGraceMs);
 
+// Our environment with `settings` ("NAME=value") in place of the variables of those names, for
+// ChildOptions::environment.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& settings);
+
 // The path that execv needs for `name`: a name with a '/' as it is, else the first executable file of
 // that name on PATH. Empty when there is none.
 std::string FindProgramOnPath(const std::string& name);
