@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks for building, testing and running Slidarex.
-# Packages already present are left alone, so a second run costs a second.
+# Installs what a fresh Debian 12 machine lacks for building and running Slidarex and, unless told
+# otherwise, for testing it.
+#   scripts/install-deps.sh            everything: the program's packages and the tests' (scripts/test.sh)
+#   scripts/install-deps.sh --program  only what building and running the program needs (scripts/demo.sh)
+# SLIDAREX_NO_WINDOWS=1 leaves out the Windows build and Wine. Packages already present are left alone,
+# so a second run costs a second.
 set -euo pipefail
 
-packages=(
-  cmake g++ make googletest                       # native build and tests
+program=(
+  cmake g++ make                                  # the build
   libreoffice-impress libreoffice-dev libreoffice-dev-common  # the presentation application on Linux
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav  # LibreOffice reads decks' sounds and
                                                   # movies (without them, 10 s or more for each one)
-  ffmpeg poppler-utils                            # the transcoder's engine; PDF checks in tests
+  ffmpeg                                          # the video encoder and the transcoder's engine
   ghostscript                                     # XPS on Linux (from LibreOffice's PDF)
   libfontconfig-dev                               # the helper asks fontconfig what fonts there are
   fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2  # text set as in PowerPoint: the
                                                   # metric-compatible families of its commonest fonts
   fonts-noto-cjk fonts-lohit-deva fonts-tlwg-garuda-ttf  # CJK, Devanagari, Thai: else such text vanishes
+)
+tests=(
+  googletest                                      # the unit tests
+  poppler-utils                                   # PDF checks
   chromium libgxps-utils libxml2-utils            # tests look at web pages, XPS and XML as a user would
   zip unzip                                       # tests edit parts of the decks they make
   python3-uno                                     # a test opens a deck with macros allowed, as its control
@@ -21,8 +29,12 @@ packages=(
   dpkg-dev lintian man-db                         # the Debian package, its checker, the manual page
   parallel                                        # runs side by side (README recipe, bench/)
 )
-if [ "${SLIDAREX_NO_WINDOWS:-}" != 1 ]; then
-  packages+=(wine wine64 g++-mingw-w64-x86-64 mingw-w64-tools)  # Windows build, its tests under Wine
+windows=(wine wine64 g++-mingw-w64-x86-64 mingw-w64-tools)  # Windows build, its tests under Wine
+
+packages=("${program[@]}")
+if [ "${1:-}" != --program ]; then
+  packages+=("${tests[@]}")
+  [ "${SLIDAREX_NO_WINDOWS:-}" = 1 ] || packages+=("${windows[@]}")
 fi
 
 missing=()
@@ -31,9 +43,9 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
