@@ -11,10 +11,30 @@ demo=${SLIDAREX_DEMO_DIR:-$root/build/demo}
 jobs=$(nproc 2>/dev/null || echo 2)
 SECONDS=0
 
-"$root/scripts/install-deps.sh" --program
+deps=$root/scripts/install-deps.sh
+configure() { cmake -S "$root" -B "$demo" -DCMAKE_BUILD_TYPE=Release -DSLIDAREX_TESTS=OFF >/dev/null; }
+
+missing=$("$deps" --program --missing)
+if [ -n "$missing" ]; then
+  # The installer may ask for a password: now, not while it runs in the background.
+  [ "$(id -u)" -eq 0 ] || sudo -v
+  "$deps" --build-tools
+  # LibreOffice, ffmpeg and the fonts install while the parts of the program that need none of them
+  # build (slidarex, video.dll and the helper's own logic): on two cores that saves a third of the build.
+  log=$(mktemp "${TMPDIR:-/tmp}/slidarex-demo-install.XXXXXX")
+  echo "== installing in the background (log: $log): $(tr ' ' '\n' <<<"$missing" | grep -vxE 'cmake|g\+\+|make' | paste -sd' ')"
+  "$deps" --program >"$log" 2>&1 &
+  installer=$!
+  # Whatever stops the demo, the installer is not left half way.
+  trap 'wait "$installer" 2>/dev/null || true; rm -f "$log"' EXIT
+  echo "== building the parts that need no LibreOffice in $demo"
+  configure
+  cmake --build "$demo" -j "$jobs" --target slidarex slidarex_video slidarex_office_core >/dev/null
+  wait "$installer" || { cat "$log" >&2; echo "Installing the packages above failed." >&2; exit 1; }
+fi
 
 echo "== building the Linux program in $demo"
-cmake -S "$root" -B "$demo" -DCMAKE_BUILD_TYPE=Release -DSLIDAREX_TESTS=OFF >/dev/null
+configure
 cmake --build "$demo" -j "$jobs" >/dev/null
 
 deck=$root/samples/sample.odp

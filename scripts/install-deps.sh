@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks for building and running Slidarex and, unless told
 # otherwise, for testing it.
-#   scripts/install-deps.sh            everything: the program's packages and the tests' (scripts/test.sh)
-#   scripts/install-deps.sh --program  only what building and running the program needs (scripts/demo.sh)
-# SLIDAREX_NO_WINDOWS=1 leaves out the Windows build and Wine. Packages already present are left alone,
-# so a second run costs a second.
+#   scripts/install-deps.sh                everything: the program's packages and the tests' (scripts/test.sh)
+#   scripts/install-deps.sh --program      only what building and running the program needs (scripts/demo.sh)
+#   scripts/install-deps.sh --build-tools  only the compiler and CMake
+# With --missing as well it installs nothing and prints the packages of that choice that are missing, on
+# one line. SLIDAREX_NO_WINDOWS=1 leaves out the Windows build and Wine. Packages already present are
+# left alone, so a second run costs a second.
 set -euo pipefail
 
+build=(cmake g++ make)                            # the build
 program=(
-  cmake g++ make                                  # the build
   libreoffice-impress libreoffice-dev libreoffice-dev-common  # the presentation application on Linux
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav  # LibreOffice reads decks' sounds and
                                                   # movies (without them, 10 s or more for each one)
@@ -31,8 +33,17 @@ tests=(
 )
 windows=(wine wine64 g++-mingw-w64-x86-64 mingw-w64-tools)  # Windows build, its tests under Wine
 
-packages=("${program[@]}")
-if [ "${1:-}" != --program ]; then
+choice=all list=
+for option in "$@"; do
+  case $option in
+    --program | --build-tools) choice=$option ;;
+    --missing) list=1 ;;
+    *) echo "usage: install-deps.sh [--program | --build-tools] [--missing]" >&2; exit 2 ;;
+  esac
+done
+packages=("${build[@]}")
+[ "$choice" = --build-tools ] || packages+=("${program[@]}")
+if [ "$choice" = all ]; then
   packages+=("${tests[@]}")
   [ "${SLIDAREX_NO_WINDOWS:-}" = 1 ] || packages+=("${windows[@]}")
 fi
@@ -41,6 +52,10 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+if [ -n "$list" ]; then
+  echo "${missing[*]}"
+  exit 0
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

@@ -2,7 +2,7 @@
 # The demo installs what building and running the program needs, and nothing that only the tests need:
 # scripts/demo.sh and the test command's scripts/install-deps.sh on a machine where nothing is installed
 # (dpkg-query, apt-get, sudo and cmake stand-ins on PATH record what would be installed; the stand-in
-# cmake stops the demo before it builds).
+# cmake stops the demo before it builds, once it has started installing in the background).
 source "$(dirname "$0")/lib.sh"
 
 S=$E2E_SCRATCH
@@ -11,19 +11,20 @@ mkdir -p "$S/bin"
 stub() { printf '#!/bin/sh\n%s\n' "$2" >"$S/bin/$1"; chmod +x "$S/bin/$1"; }
 stub dpkg-query 'exit 1'
 stub apt-get 'echo "$*" >>"$APT_LOG"'
-stub sudo 'exec "$@"'
+stub sudo '[ "$1" = -v ] && exit 0; exec "$@"'
 stub cmake 'exit 3'
 
-# installed_by <log> <command...>: the packages that the command asks apt-get to install, one a line, sorted.
+# installed_by <log> <command...>: the packages that the command asks apt-get to install (in one call or
+# more), one a line, sorted.
 installed_by() {
   local log=$1; shift
   : >"$log"
   APT_LOG=$log PATH="$S/bin:$PATH" SLIDAREX_DEMO_DIR="$S/demo" "$@" >"$log.out" 2>&1
-  sed -n 's/^install -y -q --no-install-recommends //p' "$log" | tr ' ' '\n' | sort
+  sed -n 's/^install -y -q --no-install-recommends //p' "$log" | tr ' ' '\n' | sort -u
 }
 
 demo=$(installed_by "$S/demo.log" bash "$root/scripts/demo.sh")
-expect_contains "$(cat "$S/demo.log.out")" "== building the Linux program" "the demo goes on to the build"
+expect_contains "$(cat "$S/demo.log.out")" "== building the parts that need no LibreOffice" "the demo goes on to the build"
 full=$(SLIDAREX_NO_WINDOWS=1 installed_by "$S/full.log" bash "$root/scripts/install-deps.sh")
 [ -n "$demo" ] || fail "the demo installs nothing on an empty machine"
 expect_eq "" "$(comm -23 <(echo "$demo") <(echo "$full"))" "the demo's packages are among the test command's"
