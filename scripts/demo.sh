@@ -1,31 +1,65 @@
 #!/usr/bin/env bash
-# The first command for a newcomer on a fresh Debian 12 machine: installs what is missing (LibreOffice
-# Impress, ffmpeg, poppler-utils, the build tools), builds the Linux program, and converts the sample
-# deck samples/sample.odp to an MP4 video.
+# The first command for a newcomer on a fresh Debian 12 machine: installs what building and running the
+# program needs and is missing (not what only the tests need: scripts/test.sh installs that), builds
+# the Linux program, converts the sample deck samples/sample.odp to an MP4 video and says what the video
+# shows.
 #   scripts/demo.sh                  -> build/demo/sample.mp4
 # SLIDAREX_DEMO_DIR chooses another build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 demo=${SLIDAREX_DEMO_DIR:-$root/build/demo}
 jobs=$(nproc 2>/dev/null || echo 2)
+SECONDS=0
 
-SLIDAREX_NO_WINDOWS=1 "$root/scripts/install-deps.sh"
+deps=$root/scripts/install-deps.sh
+configure() { cmake -S "$root" -B "$demo" -DCMAKE_BUILD_TYPE=Release -DSLIDAREX_TESTS=OFF >/dev/null; }
+
+missing=$("$deps" --program --missing)
+if [ -n "$missing" ]; then
+  # The installer may ask for a password: now, not while it runs in the background.
+  [ "$(id -u)" -eq 0 ] || sudo -v
+  "$deps" --build-tools
+  # LibreOffice, ffmpeg and the fonts install while the parts of the program that need none of them
+  # build (slidarex, video.dll and the helper's own logic): on two cores that saves a third of the build.
+  log=$(mktemp "${TMPDIR:-/tmp}/slidarex-demo-install.XXXXXX")
+  echo "== installing in the background (log: $log): $(tr ' ' '\n' <<<"$missing" | grep -vxE 'cmake|g\+\+|make' | paste -sd' ')"
+  "$deps" --program >"$log" 2>&1 &
+  installer=$!
+  # Whatever stops the demo, the installer is not left half way.
+  trap 'wait "$installer" 2>/dev/null || true; rm -f "$log"' EXIT
+  echo "== building the parts that need no LibreOffice in $demo"
+  configure
+  cmake --build "$demo" -j "$jobs" --target slidarex slidarex_video slidarex_office_core >/dev/null
+  wait "$installer" || { cat "$log" >&2; echo "Installing the packages above failed." >&2; exit 1; }
+fi
 
 echo "== building the Linux program in $demo"
-cmake -S "$root" -B "$demo" -DCMAKE_BUILD_TYPE=Release -DSLIDAREX_TESTS=OFF >/dev/null
+configure
 cmake --build "$demo" -j "$jobs" >/dev/null
 
 deck=$root/samples/sample.odp
-[ -f "$deck" ] || "$root/scripts/make-sample-deck.sh" "$deck"
-
+video=$demo/sample.mp4
 echo "== converting $deck"
-rm -f "$demo/sample.mp4"
+rm -f "$video"
 status=0
-"$demo/slidarex" "$deck" "$demo/sample.mp4" || status=$?
-if [ "$status" -ne 1 ] || [ ! -s "$demo/sample.mp4" ]; then
+"$demo/slidarex" "$deck" "$video" || status=$?
+if [ "$status" -ne 1 ] || [ ! -s "$video" ]; then
   echo "The sample deck was not converted (exit code $status)." >&2
   exit 1
 fi
-echo "== done: $demo/sample.mp4"
+
+# What each slide of the sample does (scripts/make-sample-deck.sh), in the order of the video's chapters.
+motion=("a spoken line plays as the slide starts"
+  "comes in with a fade; three bullets appear, one per click"
+  "comes in with a push; the picture fades in at the click"
+  "comes in with a wipe")
+echo "== done in ${SECONDS} s: $video"
 ffprobe -v error -show_entries format=duration:stream=codec_name,width,height -of default=noprint_wrappers=1 \
-  "$demo/sample.mp4" || true
+  "$video" | paste -sd' '
+echo "What the video shows (a chapter per slide: players list the slides and jump to them):"
+i=0
+while IFS='|' read -r start title; do
+  seconds=${start%%.*}
+  printf '  %d:%02d  "%s": %s\n' $((seconds / 60)) $((seconds % 60)) "$title" "${motion[$i]:-}"
+  i=$((i + 1))
+done < <(ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of csv=p=0:s='|' "$video")

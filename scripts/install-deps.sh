@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks for building, testing and running Slidarex.
-# Packages already present are left alone, so a second run costs a second.
+# Installs what a fresh Debian 12 machine lacks for building and running Slidarex and, unless told
+# otherwise, for testing it.
+#   scripts/install-deps.sh                everything: the program's packages and the tests' (scripts/test.sh)
+#   scripts/install-deps.sh --program      only what building and running the program needs (scripts/demo.sh)
+#   scripts/install-deps.sh --build-tools  only the compiler and CMake
+# With --missing as well it installs nothing and prints the packages of that choice that are missing, on
+# one line. SLIDAREX_NO_WINDOWS=1 leaves out the Windows build and Wine. Packages already present are
+# left alone, so a second run costs a second.
 set -euo pipefail
 
-packages=(
-  cmake g++ make googletest                       # native build and tests
+build=(cmake g++ make)                            # the build
+program=(
   libreoffice-impress libreoffice-dev libreoffice-dev-common  # the presentation application on Linux
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav  # LibreOffice reads decks' sounds and
                                                   # movies (without them, 10 s or more for each one)
-  ffmpeg poppler-utils                            # the transcoder's engine; PDF checks in tests
+  ffmpeg                                          # the video encoder and the transcoder's engine
   ghostscript                                     # XPS on Linux (from LibreOffice's PDF)
   libfontconfig-dev                               # the helper asks fontconfig what fonts there are
   libexpat1-dev                                   # the helper reads decks' XML with expat
   fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2  # text set as in PowerPoint: the
                                                   # metric-compatible families of its commonest fonts
   fonts-noto-cjk fonts-lohit-deva fonts-tlwg-garuda-ttf  # CJK, Devanagari, Thai: else such text vanishes
+)
+tests=(
+  googletest                                      # the unit tests
+  poppler-utils                                   # PDF checks
   chromium libgxps-utils libxml2-utils            # tests look at web pages, XPS and XML as a user would
   zip unzip                                       # tests edit parts of the decks they make
   python3-uno                                     # a test opens a deck with macros allowed, as its control
@@ -23,19 +33,36 @@ packages=(
   parallel rsync openssh-server openssh-client    # the README's recipes for several hosts, which a test
                                                   # runs through an sshd of its own on the loopback address
 )
-if [ "${SLIDAREX_NO_WINDOWS:-}" != 1 ]; then
-  packages+=(wine wine64 g++-mingw-w64-x86-64 mingw-w64-tools)  # Windows build, its tests under Wine
+windows=(wine wine64 g++-mingw-w64-x86-64 mingw-w64-tools)  # Windows build, its tests under Wine
+
+choice=all list=
+for option in "$@"; do
+  case $option in
+    --program | --build-tools) choice=$option ;;
+    --missing) list=1 ;;
+    *) echo "usage: install-deps.sh [--program | --build-tools] [--missing]" >&2; exit 2 ;;
+  esac
+done
+packages=("${build[@]}")
+[ "$choice" = --build-tools ] || packages+=("${program[@]}")
+if [ "$choice" = all ]; then
+  packages+=("${tests[@]}")
+  [ "${SLIDAREX_NO_WINDOWS:-}" = 1 ] || packages+=("${windows[@]}")
 fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+if [ -n "$list" ]; then
+  echo "${missing[*]}"
+  exit 0
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

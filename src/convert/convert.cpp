@@ -15,6 +15,7 @@
 #include "transcode/transcoder.h"
 #include "util/debug_print.h"
 #include "util/paths.h"
+#include "util/progress_line.h"
 #include "util/temp_files.h"
 
 namespace {
@@ -46,18 +47,24 @@ void PrintApplicationInfo(PresentationApplication& app) {
   std::printf("=======================\n%s=======================\n", block.c_str());
 }
 
-// Polls the export every five seconds while the application reports it as working.
+// Polls the export every five seconds while the application reports it as working. A status call may
+// draw the progress line (Linux, on a terminal): the regular lines go above it.
 void WaitForVideoExport(PresentationDocument& document, const ConversionServices& services) {
   services.sleep(2000);
   const std::uint32_t start = services.tickCount();
-  std::printf("CreateVideoStatus: %d\n", document.GetCreateVideoStatus());
+  const int firstStatus = document.GetCreateVideoStatus();
+  HideProgress();
+  std::printf("CreateVideoStatus: %d\n", firstStatus);
+  RestoreProgress();
   int counter = 0;
   while (document.GetCreateVideoStatus() == 1 || document.GetCreateVideoStatus() == 2) {
     std::uint32_t elapsed = (services.tickCount() - start) / 1000;
     if (elapsed >= kVideoWaitLimitSeconds) throw VideoWaitTimeout();
+    HideProgress();
     std::printf("Waiting for conversion (%d), Time Elapsed: %d seconds...\n", counter,
                 static_cast<int>(elapsed));
     std::fflush(stdout);
+    RestoreProgress();
     ++counter;
     PumpMessages(nullptr);
     services.sleep(5000);
@@ -92,9 +99,11 @@ bool RunDocumentSteps(PresentationApplication& app, const char* inputPath, const
   } catch (const COleDispatchException& error) {
     ReportError(&error);
   } catch (const VideoWaitTimeout&) {
+    EraseProgress();
     std::printf("[FAILED] The video export did not finish within %u hours.\n",
                 static_cast<unsigned>(kVideoWaitLimitSeconds / 3600));
   } catch (...) {
+    EraseProgress();
     std::printf("[FAILED] ConvertPPT2AnyFormat, Something is wrong during Open and SaveAs PPT file.\n");
   }
   return false;
@@ -102,6 +111,7 @@ bool RunDocumentSteps(PresentationApplication& app, const char* inputPath, const
 
 // The shutdown call; the application may already be gone, which is reported and goes no further.
 void ShutDown(std::unique_ptr<PresentationApplication>& app) {
+  EraseProgress();  // the export's, once it has ended
   std::printf("Shutdown PowerPoint Application...[60%%]\n");
   std::fflush(stdout);
   try {
@@ -126,6 +136,7 @@ ConversionServices& GetConversionServices() {
 
 int ReportError(const COleError* error) {
   if (!error) return 0;
+  EraseProgress();
   char message[512] = "";
   unsigned helpContext = 0;
   if (error->GetErrorMessage(message, sizeof message, &helpContext))

@@ -130,6 +130,19 @@ std::vector<char*> Pointers(const std::vector<std::string>& texts) {
 
 }  // namespace
 
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& settings) {
+  auto name = [](const std::string& setting) { return setting.substr(0, setting.find('=') + 1); };
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string setting = *entry;
+    if (std::none_of(settings.begin(), settings.end(),
+                     [&](const std::string& s) { return name(s) == name(setting); }))
+      result.push_back(setting);
+  }
+  result.insert(result.end(), settings.begin(), settings.end());
+  return result;
+}
+
 std::string FindProgramOnPath(const std::string& name) {
   if (name.empty()) return std::string();
   if (name.find('/') != std::string::npos) return name;

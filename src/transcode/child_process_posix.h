@@ -89,6 +89,10 @@ void StopOnInterrupt(std::function<void()> cleanup, std::int64_t graceMs = Child
 // failed, nor end the process with an exit code of its own.
 void WaitForTheInterruptHandler();
 
+// Our environment with `settings` ("NAME=value") in place of the variables of those names, for
+// ChildOptions::environment.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& settings);
+
 // The path that execv needs for `name`: a name with a '/' as it is, else the first executable file of
 // that name on PATH. Empty when there is none.
 std::string FindProgramOnPath(const std::string& name);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,19 @@
 struct ChildCommand {
   std::string commandLine;
   std::vector<std::string> arguments;
+  // "NAME=value" settings added to the child's copy of our environment (POSIX; a Windows child gets
+  // our environment as it is).
+  std::vector<std::string> environment = {};
 };
 
 // Runs `command` as a hidden child with no standard input whose standard output and standard error
 // share one pipe, appends what the child writes to `output` (each chunk cut at its first NUL) and
 // returns once the child has ended and the pipe is drained. 0 when the pipe cannot be made or the
 // child cannot be started (`output` untouched); nonzero once the child has run. The child's exit code
-// is not read, and there is no time limit.
-int RunProcessCaptureOutput(const ChildCommand& command, std::string& output);
+// is not read, and there is no time limit. `watch` (may be empty) sees each chunk's text as it comes,
+// for a caller that shows what the child reports while it runs.
+using OutputWatch = std::function<void(const std::string& chunkText)>;
+int RunProcessCaptureOutput(const ChildCommand& command, std::string& output, const OutputWatch& watch = nullptr);
 
 // The most that one read of the child's output takes; the buffer keeps one byte for a NUL behind it.
 constexpr std::size_t kChildReadChunk = 8191;

@@ -29,7 +29,7 @@ bool StartChild(const char* commandLine, ChildHandles& handles) {
 
 // Our own copy of the write end stays open, so the pipe never reports its end: the loop stops when
 // the pipe is empty and the child has ended, which also drains all the child wrote before it ended.
-void CollectOutput(ChildHandles& handles, std::string& output) {
+void CollectOutput(ChildHandles& handles, std::string& output, const OutputWatch& watch) {
   char buffer[kChildReadChunk + 1] = {};
   for (;;) {
     char peeked = 0;
@@ -46,13 +46,16 @@ void CollectOutput(ChildHandles& handles, std::string& output) {
       return;
     }
     buffer[got] = '\0';
-    AppendChunkText(buffer, got, output);
+    std::string text;
+    AppendChunkText(buffer, got, text);
+    output += text;
+    if (watch) watch(text);
   }
 }
 
 }  // namespace
 
-int RunProcessCaptureOutput(const ChildCommand& command, std::string& output) {
+int RunProcessCaptureOutput(const ChildCommand& command, std::string& output, const OutputWatch& watch) {
   const char* commandLine = command.commandLine.c_str();
   if (*commandLine) {
     OutputDebugStringA(commandLine);
@@ -65,7 +68,7 @@ int RunProcessCaptureOutput(const ChildCommand& command, std::string& output) {
   ChildHandles handles;
   if (!CreatePipe(handles.pipeRead.Receive(), handles.pipeWrite.Receive(), &inheritable, 0)) return 0;
   if (!StartChild(commandLine, handles)) return 0;
-  CollectOutput(handles, output);
+  CollectOutput(handles, output, watch);
   handles.CloseAll();
   return 1;
 }

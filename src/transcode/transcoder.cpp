@@ -1,12 +1,17 @@
 #include "transcode/transcoder.h"
 
+#include <cctype>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "transcode/ffmpeg_progress.h"
 #include "transcode/file_stamp.h"
 #include "transcode/process_runner.h"
 #include "util/debug_print.h"
+#include "util/path_text.h"
 #include "util/paths.h"
+#include "util/progress_line.h"
 #include "util/temp_files.h"
 #include "util/text_lines.h"
 
@@ -28,6 +33,24 @@ bool MakeInputCopy(const char* inputPath, char (&copy)[kMaxPathChars]) {
   if (!SplitPath(inputPath, nullptr, nullptr, nullptr, ext, kLongPathChars)) return false;
   if (ZentGetTempFileName(sizeof copy, copy, ext) == 0 || copy[0] == '\0') return false;
   return CopyFileBytes(inputPath, copy) == 1;
+}
+
+// Shows the transcoder's reports on the progress line as they come, named by the output's type.
+OutputWatch ProgressWatch(const char* outputPath) {
+  std::string type = LowerExtension(outputPath);
+  if (!type.empty()) type.erase(0, 1);  // its dot
+  for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string what = "Converting the video" + (type.empty() ? "" : " to " + type);
+  auto pending = std::make_shared<std::string>();
+  return [what, pending](const std::string& text) {
+    *pending += text;
+    for (std::size_t end = pending->find('\n'); end != std::string::npos; end = pending->find('\n')) {
+      double done = 0, total = 0;
+      if (ParseTranscoderProgressLine(pending->substr(0, end), &done, &total))
+        ShowProgress(TimeProgressText(what, done, total));
+      pending->erase(0, end + 1);
+    }
+  };
 }
 
 }  // namespace
@@ -52,7 +75,14 @@ int ConvertWithTranscoder(const char* inputPath, const char* outputPath, std::st
   ChildCommand command{commandLine, {transcoder, "-i", source, outputPath}};
   FileStamp before = StampFile(outputPath);
   std::string output;
-  RunProcessCaptureOutput(command, output);
+  if (ProgressLineWanted()) {
+    command.environment = {std::string(kProgressVariable) + "=1"};
+    RunProcessCaptureOutput(command, output, ProgressWatch(outputPath));
+    EraseProgress();
+    output = WithoutTranscoderProgress(output);
+  } else {
+    RunProcessCaptureOutput(command, output);
+  }
   for (const std::string& line : NonBlankLines(output)) DebugPrint("[DEBUG] %s\n", line.c_str());
   if (reason) *reason = LastNonBlankLine(output);
   // Only a run that wrote the output counts: an output left from an earlier run proves nothing.

@@ -104,6 +104,20 @@ bool ParseInteger(const std::string& text, std::int64_t* value) {
   return true;
 }
 
+std::vector<std::string> ProgressFields(const Progress& progress) {
+  return {kProgressMessage, progress.step, std::to_string(progress.done), std::to_string(progress.total)};
+}
+
+bool ParseProgress(const std::vector<std::string>& fields, Progress* progress) {
+  if (fields.size() != 4 || fields[0] != kProgressMessage || fields[1].empty()) return false;
+  Progress parsed;
+  parsed.step = fields[1];
+  if (!ParseInteger(fields[2], &parsed.done) || !ParseInteger(fields[3], &parsed.total)) return false;
+  if (parsed.done < 0 || parsed.total < 0) return false;
+  *progress = parsed;
+  return true;
+}
+
 namespace {
 std::int64_t Megabytes(std::int64_t bytes) { return bytes <= 0 ? 0 : (bytes + (1 << 20) - 1) >> 20; }
 }  // namespace

@@ -14,6 +14,12 @@
 //
 // slidarex starts the helper with the argument "--diagnostics" under -debug, when what the helper prints
 // on standard error is shown: it then also reports what costs time to find out (a deck's fonts).
+//
+// Started with the argument "--progress" (slidarex shows a progress line on a terminal), the helper
+// sends, before the reply to a request, any number of lines that tell how far a video export has come:
+//   progress pictures <done> <total>    while the save renders the pictures of the timeline
+//   progress encoding <ms> <total ms>   answering a status request: the video that ffmpeg has written
+// They are no replies: the reply still follows. Without the argument it sends none.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +31,9 @@ namespace office {
 
 constexpr const char* kReplyOk = "ok";
 constexpr const char* kReplyError = "error";
+constexpr const char* kProgressMessage = "progress";
+constexpr const char* kProgressPictures = "pictures";
+constexpr const char* kProgressEncoding = "encoding";
 
 // One message as a line, newline included.
 std::string EncodeMessage(const std::vector<std::string>& fields);
@@ -44,6 +53,16 @@ class LineBuffer {
 
 // Parses a whole decimal number that fits in int64; false for anything else.
 bool ParseInteger(const std::string& text, std::int64_t* value);
+
+// A progress message: "progress <step> <done> <total>".
+struct Progress {
+  std::string step;
+  std::int64_t done = 0;
+  std::int64_t total = 0;
+};
+std::vector<std::string> ProgressFields(const Progress& progress);
+// False when `fields` are no well-formed progress message.
+bool ParseProgress(const std::vector<std::string>& fields, Progress* progress);
 
 // How long one call may take before LibreOffice is deemed hung. The limit grows with the deck:
 // its size in bytes for loading, its slide count (once known) for saving.

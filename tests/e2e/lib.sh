@@ -90,9 +90,11 @@ make_package() {
   fi
 }
 
-# stream_codecs <file>: the codecs of a media file's streams, in order, on one line ("" when none).
+# stream_codecs <file>: the codecs of a media file's video and audio streams, in order, on one line (""
+# when none). The text track in which an MP4 lists its chapters is no such stream.
 stream_codecs() {
-  ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$1" 2>/dev/null | paste -sd' '
+  ffprobe -v error -show_entries stream=codec_name,codec_type -of csv=p=0 "$1" 2>/dev/null |
+    awk -F, '$2 == "video" || $2 == "audio" { print $1 }' | paste -sd' '
 }
 
 # office_scratch [folder...]: the start of a test of the LibreOffice helper. Ends the test as failed

@@ -50,6 +50,12 @@ bool WriteAll(const std::string& data) {
   return true;
 }
 
+// A progress message goes out before the reply of the request under way; a failed write shows at the
+// reply.
+void ReportProgress(const office::Progress& progress) {
+  WriteAll(office::EncodeMessage(office::ProgressFields(progress)));
+}
+
 bool ReadLine(office::LineBuffer* buffer, std::string* line) {
   char chunk[4096];
   while (!buffer->NextLine(line)) {
@@ -133,9 +139,14 @@ int main(int argc, char** argv) {
   std::string rc = "vnd.sun.star.pathname:" + std::string(SLIDAREX_LO_PROGRAM_DIR) + "/fundamentalrc";
   setenv("URE_BOOTSTRAP", rc.c_str(), 1);
 
+  bool diagnostics = false, progress = false;
+  for (int i = 1; i < argc; ++i) {
+    diagnostics = diagnostics || std::string(argv[i]) == "--diagnostics";
+    progress = progress || std::string(argv[i]) == "--progress";
+  }
   int result = 0;
   {
-    DocumentService service(argc > 1 && std::string(argv[1]) == "--diagnostics");
+    DocumentService service(diagnostics, progress ? ReportProgress : ProgressReport());
     office::LineBuffer buffer;
     std::string line;
     while (ReadLine(&buffer, &line)) {

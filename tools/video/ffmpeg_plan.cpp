@@ -87,6 +87,8 @@ std::vector<std::string> FfmpegArguments(const std::string& input, const std::st
   std::vector<std::string> args = {"-hide_banner",    "-loglevel", "error", "-nostdin", "-y",
                                    "-seek_timestamp", "1",         "-ss",   "0",        "-i",
                                    "file:" + input};
+  // The input's chapters (the Linux export's: one per slide) go into every output that can hold them.
+  args.insert(args.end(), {"-map_chapters", "0"});
   auto found = SettingsTable().find(LowerExtension(output));
   if (found != SettingsTable().end()) args.insert(args.end(), found->second.begin(), found->second.end());
   if (inputSeconds > 0) {

@@ -10,7 +10,8 @@
 // follow `output`'s extension; an extension without settings of ours is left to ffmpeg. Both files are passed
 // as "file:" URLs, so no name is taken for an option, a protocol or standard input. An input of known
 // length (`inputSeconds` > 0) bounds the output: a video whose frames stand only where the picture
-// changes gives ffmpeg no length for its last frame, which it would otherwise guess.
+// changes gives ffmpeg no length for its last frame, which it would otherwise guess. The input's chapters
+// go into every output that holds chapters (MP4, M4V, 3GP, MKV, ASF/WMV, MP3).
 std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output,
                                          double inputSeconds = -1);
 

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ffmpeg_plan.h"
 #include "run_ffmpeg.h"
 #include "transcode/ffmpeg_probe.h"
+#include "transcode/ffmpeg_progress.h"
 #include "transcode/interrupt.h"
 #include "util/path_text.h"
 #include "util/paths.h"
@@ -38,6 +41,13 @@ int Fail(const std::string& reason) {
   return kExitFailed;
 }
 
+// The converter asks for reports of how far the conversion has come (it shows them on a terminal);
+// only where ffmpeg's own reports can be read.
+bool ReportsProgress() {
+  const char* wanted = std::getenv(kProgressVariable);
+  return kWatchesFfmpegOutput && wanted && std::strcmp(wanted, "1") == 0;
+}
+
 // The scratch file of the running conversion, removed when the transcoder is interrupted.
 std::string g_scratch;
 
@@ -51,7 +61,16 @@ int Transcode(const std::string& ffmpeg, const std::string& input, const std::st
   const std::string ffprobe = FfprobeBeside(ffmpeg);
   const double expected = ProbeDuration(ffprobe, input);
   std::string messages, error;
-  const int code = RunAndWait(ffmpeg, FfmpegArguments(input, g_scratch, expected), messages, error);
+  std::vector<std::string> arguments = FfmpegArguments(input, g_scratch, expected);
+  std::function<void(double)> report;
+  if (ReportsProgress()) {
+    const std::vector<std::string> progress = FfmpegProgressArguments("pipe:1");
+    arguments.insert(arguments.begin(), progress.begin(), progress.end());
+    report = [expected](double seconds) {
+      std::fprintf(stderr, "%s\n", TranscoderProgressLine(seconds, expected).c_str());
+    };
+  }
+  const int code = RunAndWait(ffmpeg, arguments, messages, error, report);
   std::string reason;
   if (code < 0) {
     reason = error;

@@ -1,6 +1,7 @@
 // The few things the transcoder asks of the operating system.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,13 @@ bool IsProgramFile(const std::string& path);
 // Runs `program` with `arguments` (program name excluded) and waits for it. What it writes goes to
 // our standard error and, where the platform lets us read it (POSIX), into `messages` too. Its exit
 // code, or -1 with `error` set when it cannot be started.
+//
+// Where the platform reads what ffmpeg writes (kWatchesFfmpegOutput), `onProgress` (may be empty)
+// takes ffmpeg's progress reports ("-progress pipe:1" among `arguments`): each block's seconds of
+// video written, while the reports themselves are left out of our standard error and `messages`.
+extern const bool kWatchesFfmpegOutput;
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& messages,
-               std::string& error);
+               std::string& error, const std::function<void(double seconds)>& onProgress = nullptr);
 
 // What `program` writes to its standard output, for a short query such as a probe; empty when it
 // cannot be run.

@@ -8,6 +8,7 @@
 
 #include "run_ffmpeg.h"
 #include "transcode/child_process_posix.h"
+#include "transcode/ffmpeg_progress.h"
 #include "util/system_error.h"
 
 const char kFfmpegProgramName[] = "ffmpeg";
@@ -31,14 +32,24 @@ ChildOptions FfmpegOptions(const std::string& program, const std::vector<std::st
 
 }  // namespace
 
+const bool kWatchesFfmpegOutput = true;
+
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& messages,
-               std::string& error) {
+               std::string& error, const std::function<void(double)>& onProgress) {
   ChildProcess child;
-  auto show = [&messages](const char* chunk, std::size_t length) {
-    std::fwrite(chunk, 1, length, stderr);
-    messages.append(chunk, length);
+  FfmpegProgressFilter reports;
+  auto pass = [&messages](const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    messages += text;
   };
-  if (!RunWithOutputPipe(FfmpegOptions(program, arguments), show, child, &error)) return -1;
+  auto show = [&](const char* chunk, std::size_t length) {
+    if (!onProgress) return pass(std::string(chunk, length));
+    pass(reports.Pass(chunk, length));
+    if (reports.TakeBlockEnd() && reports.seconds() >= 0) onProgress(reports.seconds());
+  };
+  const bool ran = RunWithOutputPipe(FfmpegOptions(program, arguments), show, child, &error);
+  pass(reports.Finish());
+  if (!ran) return -1;
   if (WIFEXITED(child.status())) return WEXITSTATUS(child.status());
   error = "ffmpeg ended by " + child.EndText();
   return 128 + (WIFSIGNALED(child.status()) ? WTERMSIG(child.status()) : 0);

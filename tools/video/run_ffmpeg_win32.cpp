@@ -14,8 +14,11 @@ bool IsProgramFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// ffmpeg writes to our standard error itself: there is nothing to watch.
+const bool kWatchesFfmpegOutput = false;
+
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string&,
-               std::string& error) {
+               std::string& error, const std::function<void(double)>&) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), arguments.begin(), arguments.end());
   ScopedHandle process, thread;

@@ -17,6 +17,7 @@
 #include "util/paths.h"
 #include "util/posix_support.h"
 #include "util/process_memory_posix.h"
+#include "util/progress_line.h"
 #include "util/system_error.h"
 
 namespace {
@@ -61,6 +62,7 @@ void HelperConnection::Start() {
   options.arguments = command_;
   // Told so, the helper also makes the reports that only -debug shows.
   if (g_debug) options.arguments.push_back("--diagnostics");
+  if (progressSink_) options.arguments.push_back("--progress");
   options.input = options.output = theirs.Get();
   // The helper's diagnostics (and LibreOffice's) are shown under -debug only.
   options.error = g_debug ? kChildStreamInherit : kChildStreamNull;
@@ -113,7 +115,7 @@ void HelperConnection::Send(const std::string& line) {
 std::vector<std::string> HelperConnection::Receive(std::int64_t limitMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs + graceMs_);
   std::string line;
-  while (!buffer_.NextLine(&line)) {
+  while (!NextReplyLine(&line)) {
     pollfd ready = {fd_, POLLIN, 0};
     int polled = poll(&ready, 1, int(std::min<std::int64_t>(MillisecondsLeft(deadline), 60000)));
     if (polled < 0 && errno == EINTR) continue;
@@ -134,6 +136,16 @@ std::vector<std::string> HelperConnection::Receive(std::int64_t limitMs) {
   std::vector<std::string> fields;
   if (!office::DecodeMessage(line, &fields)) Fail("The LibreOffice helper gave a malformed answer.");
   return fields;
+}
+
+bool HelperConnection::NextReplyLine(std::string* line) {
+  std::vector<std::string> fields;
+  office::Progress progress;
+  while (buffer_.NextLine(line)) {
+    if (!office::DecodeMessage(*line, &fields) || !office::ParseProgress(fields, &progress)) return true;
+    if (progressSink_) progressSink_(progress);
+  }
+  return false;
 }
 
 void HelperConnection::Fail(const std::string& description) {
@@ -161,7 +173,25 @@ void HelperConnection::Stop() {
   if (!child_.Wait(std::min(kTermLimitMs, graceMs_))) Kill();
 }
 
-OfficeConnection& SharedOfficeConnection() {
+namespace {
+
+void ShowHelperProgress(const office::Progress& progress) {
+  if (progress.step == office::kProgressPictures) {
+    ShowProgress(PicturesProgressText(progress.done, progress.total));
+  } else if (progress.step == office::kProgressEncoding) {
+    ShowProgress(TimeProgressText("Encoding the video", progress.done / 1000.0, progress.total / 1000.0));
+  }
+}
+
+HelperConnection& MakeSharedConnection() {
   static HelperConnection connection({HelperPath()});
+  if (ProgressLineWanted()) connection.SetProgressSink(ShowHelperProgress);
+  return connection;
+}
+
+}  // namespace
+
+OfficeConnection& SharedOfficeConnection() {
+  static HelperConnection& connection = MakeSharedConnection();
   return connection;
 }

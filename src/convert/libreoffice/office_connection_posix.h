@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,17 @@ class HelperConnection : public OfficeConnection {
   unsigned generation() const override { return generation_; }
   // Asks the helper to end and waits for it; kills it when it does not end in time.
   void Stop();
+  // Hears the helper's progress messages while a call waits for its reply. Set before the helper
+  // starts: it is then started with "--progress", which makes it send them.
+  void SetProgressSink(std::function<void(const office::Progress&)> sink) { progressSink_ = std::move(sink); }
   pid_t pid() const { return child_.pid(); }
 
  private:
   void Start();
   void Send(const std::string& line);
   std::vector<std::string> Receive(std::int64_t limitMs);
+  // The next line of the reply in the buffer, past the progress messages (handed to the sink).
+  bool NextReplyLine(std::string* line);
   [[noreturn]] void Fail(const std::string& description);
   void Kill();
   void RenewWhenLarge();
@@ -45,4 +51,5 @@ class HelperConnection : public OfficeConnection {
   int fd_ = -1;
   unsigned generation_ = 0;
   office::LineBuffer buffer_;
+  std::function<void(const office::Progress&)> progressSink_;
 };

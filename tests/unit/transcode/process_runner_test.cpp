@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,6 +56,13 @@ const ChildMode kEcho("runner-echo", [](int argc, char** argv) {
   for (int i = 0; i < argc; ++i) std::printf("[%s]", argv[i]);
   return 0;
 });
+const ChildMode kEnvironment("runner-env", [](int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    const char* value = std::getenv(argv[i]);
+    std::printf("[%s=%s]", argv[i], value ? value : "(unset)");
+  }
+  return 0;
+});
 const ChildMode kStdin("runner-stdin", [](int, char**) {
   char c;
   std::printf(std::fread(&c, 1, 1, stdin) == 0 ? "no input" : "input");
@@ -86,8 +94,12 @@ TEST(RunProcessCaptureOutputTest, AppendsAllTheChildWroteInWriteOrder) {
       {"runner-stdin", "no input"},
   };
   for (const Case& c : cases) {
-    std::string output = "kept|";
-    EXPECT_NE(0, RunProcessCaptureOutput(ChildRun(c.mode), output)) << c.mode;
+    std::string output = "kept|", watched = "kept|";
+    EXPECT_NE(0, RunProcessCaptureOutput(ChildRun(c.mode), output,
+                                         [&watched](const std::string& text) { watched += text; }))
+        << c.mode;
+    // The watch sees, as it comes, exactly what the output gets.
+    EXPECT_TRUE(watched == output) << c.mode;
     // Compared without printing: a burst would flood the log.
     EXPECT_TRUE("kept|" + c.expected == output)
         << c.mode << ": " << output.size() << " bytes, expected " << c.expected.size() + 5 << ", begins "
@@ -107,6 +119,20 @@ TEST(RunProcessCaptureOutputTest, ArgumentsReachTheChildIntact) {
   ASSERT_NE(0, RunProcessCaptureOutput(ChildRun("runner-echo", args), output));
   EXPECT_EQ(expected, output);
 }
+
+#ifndef _WIN32
+TEST(RunProcessCaptureOutputTest, TheChildGetsOurEnvironmentWithTheSettingsAdded) {
+  ScopedEnv replaced("SLIDAREX_RUNNER_REPLACED", "ours"), kept("SLIDAREX_RUNNER_KEPT", "kept");
+  ScopedEnv absent("SLIDAREX_RUNNER_ADDED", nullptr);
+  ChildCommand command =
+      ChildRun("runner-env", {"SLIDAREX_RUNNER_ADDED", "SLIDAREX_RUNNER_REPLACED", "SLIDAREX_RUNNER_KEPT"});
+  command.environment = {"SLIDAREX_RUNNER_ADDED=1", "SLIDAREX_RUNNER_REPLACED=theirs"};
+  std::string output;
+  ASSERT_NE(0, RunProcessCaptureOutput(command, output));
+  EXPECT_EQ("[SLIDAREX_RUNNER_ADDED=1][SLIDAREX_RUNNER_REPLACED=theirs][SLIDAREX_RUNNER_KEPT=kept]", output);
+  EXPECT_STREQ("ours", std::getenv("SLIDAREX_RUNNER_REPLACED"));  // ours stays as it was
+}
+#endif
 
 TEST(RunProcessCaptureOutputTest, UnstartableCommandFailsAndLeavesOutputAlone) {
   ScratchDir scratch;

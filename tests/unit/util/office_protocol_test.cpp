@@ -120,3 +120,20 @@ TEST(OfficeProtocol, CallLimitsGrowWithTheDeck) {
 }
 
 }  // namespace
+
+TEST(OfficeProtocol, AProgressMessageIsReadBackAndNothingElseIsOne) {
+  office::Progress progress;
+  ASSERT_TRUE(office::ParseProgress(office::ProgressFields({office::kProgressEncoding, 12500, 26000}), &progress));
+  EXPECT_EQ(office::kProgressEncoding, progress.step);
+  EXPECT_EQ(12500, progress.done);
+  EXPECT_EQ(26000, progress.total);
+  const std::vector<std::vector<std::string>> others = {
+      {"ok", "pictures", "1", "2"},       {"progress", "pictures", "1"},   {"progress", "", "1", "2"},
+      {"progress", "pictures", "x", "2"}, {"progress", "pictures", "-1", "2"},
+      {"progress", "pictures", "1", "2", "3"}};
+  for (const auto& fields : others) {
+    office::Progress untouched{"kept", 7, 8};
+    EXPECT_FALSE(office::ParseProgress(fields, &untouched)) << fields[0] << " " << fields.size();
+    EXPECT_EQ("kept", untouched.step);
+  }
+}

@@ -56,6 +56,8 @@ TEST(FfmpegArgumentsTest, ContainerAndCodecsFollowTheOutputExtension) {
     EXPECT_EQ("", OptionValue(args, "-t"));  // no length known, none set
     EXPECT_EQ("12.500", OptionValue(FfmpegArguments("/i/in.wmv", c.output, 12.5), "-t"));
     EXPECT_EQ(std::string("file:") + c.output, args.back());
+    // The input's chapters (a slide each) are passed on.
+    EXPECT_EQ("0", OptionValue(args, "-map_chapters"));
   }
 }
 

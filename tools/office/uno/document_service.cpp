@@ -105,8 +105,8 @@ bool IsOutOfSpace(const std::string& folder) {
 
 }  // namespace
 
-DocumentService::DocumentService(bool diagnostics)
-    : programDir_(FindOfficeProgramDir()), diagnostics_(diagnostics) {}
+DocumentService::DocumentService(bool diagnostics, ProgressReport progress)
+    : programDir_(FindOfficeProgramDir()), diagnostics_(diagnostics), progress_(std::move(progress)) {}
 
 DocumentService::~DocumentService() { Shutdown(); }
 
@@ -363,7 +363,8 @@ void DocumentService::SaveTo(Document& doc, const std::string& path, int format,
 void DocumentService::StoreByRoute(Document& doc, const std::string& path, const SaveFormat& target) {
   switch (target.route) {
     case SaveRoute::kVideo:
-      doc.video = StartVideoExport({instance_->context(), doc.component, path, doc.path, instance_->scratchDir()});
+      doc.video = StartVideoExport(
+          {instance_->context(), doc.component, path, doc.path, instance_->scratchDir(), progress_});
       break;
     case SaveRoute::kFlatXml:
       StoreFlatXml(doc, path);

@@ -17,8 +17,9 @@
 class DocumentService {
  public:
   // `diagnostics`: slidarex shows what the helper prints (-debug), so the reports that cost time are
-  // worth making (the fonts of each deck).
-  explicit DocumentService(bool diagnostics = false);
+  // worth making (the fonts of each deck). `progress` (may be empty): hears how far a video export has
+  // come, while slidarex waits for it.
+  explicit DocumentService(bool diagnostics = false, ProgressReport progress = nullptr);
   ~DocumentService();
 
   // Makes sure an instance runs; gives its build and version texts. Throws HelperError.
@@ -66,6 +67,7 @@ class DocumentService {
   Watchdog watchdog_;
   std::string programDir_;
   bool diagnostics_;
+  ProgressReport progress_;
   std::unique_ptr<OfficeInstance> instance_;
   std::map<int, Document> documents_;
   int nextId_ = 1;

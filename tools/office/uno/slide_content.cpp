@@ -94,6 +94,38 @@ std::vector<std::vector<std::string>> SlideTexts(const uno::Reference<lang::XCom
   return slides;
 }
 
+namespace {
+
+// The text of the page's title placeholder, its lines joined by blanks; "" where it has none or an
+// empty one (whose prompt text the slide show does not show).
+std::string PageTitle(const uno::Reference<container::XIndexAccess>& shapes, int slide) {
+  for (sal_Int32 k = 0; k < shapes->getCount(); ++k) {
+    uno::Reference<lang::XServiceInfo> shape(shapes->getByIndex(k), uno::UNO_QUERY);
+    if (!shape.is() || !shape->supportsService("com.sun.star.presentation.TitleTextShape")) continue;
+    uno::Reference<beans::XPropertySet> properties(shape, uno::UNO_QUERY);
+    uno::Reference<text::XText> text(shape, uno::UNO_QUERY);
+    if (!text.is() || OptionalProperty<bool>(properties, "IsEmptyPresentationObject", false)) return "";
+    std::string title = ShownText(text, slide);
+    for (char& c : title)
+      if (c == '\n' || c == '\r' || c == '\t' || c == '\v') c = ' ';
+    const std::size_t first = title.find_first_not_of(' '), last = title.find_last_not_of(' ');
+    return first == std::string::npos ? "" : title.substr(first, last - first + 1);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<std::string> SlideTitles(const uno::Reference<lang::XComponent>& document) {
+  const std::vector<uno::Reference<beans::XPropertySet>> pages = DeckPages(document);
+  std::vector<std::string> titles;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    uno::Reference<container::XIndexAccess> shapes(pages[i], uno::UNO_QUERY);
+    titles.push_back(shapes.is() ? PageTitle(shapes, int(i) + 1) : "");
+  }
+  return titles;
+}
+
 std::string DeckTitle(const uno::Reference<lang::XComponent>& document) {
   uno::Reference<document::XDocumentPropertiesSupplier> supplier(document, uno::UNO_QUERY);
   if (!supplier.is()) return std::string();

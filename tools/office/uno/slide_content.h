@@ -18,6 +18,10 @@ std::vector<css::uno::Reference<css::beans::XPropertySet>> DeckPages(
 // Each slide's texts (UTF-8), in the order of its shapes; empty texts left out.
 std::vector<std::vector<std::string>> SlideTexts(const css::uno::Reference<css::lang::XComponent>& document);
 
+// Each slide's title (the text of its title placeholder, on one line, fields as the slide shows them);
+// "" for a slide without one.
+std::vector<std::string> SlideTitles(const css::uno::Reference<css::lang::XComponent>& document);
+
 // The deck's title from its properties; empty when it has none.
 std::string DeckTitle(const css::uno::Reference<css::lang::XComponent>& document);
 

@@ -31,7 +31,9 @@
 #include <fstream>
 #include <vector>
 
+#include "video/export_progress.h"
 #include "video/slide_timings.h"
+#include "video/video_chapters.h"
 #include "video/video_encoder.h"
 #include "uno/helper_error.h"
 #include "uno/office_instance.h"
@@ -101,11 +103,14 @@ SlideTiming OfficeTiming(const uno::Reference<beans::XPropertySet>& page) {
 
 class SlideVideoExport : public VideoExport {
  public:
-  SlideVideoExport(std::unique_ptr<ScratchFolder> folder, std::unique_ptr<VideoEncoding> encoding)
-      : folder_(std::move(folder)), encoding_(std::move(encoding)) {}
+  SlideVideoExport(std::unique_ptr<ScratchFolder> folder, std::unique_ptr<VideoEncoding> encoding,
+                   ExportProgress progress)
+      : folder_(std::move(folder)), encoding_(std::move(encoding)), progress_(std::move(progress)) {}
   ~SlideVideoExport() override { encoding_.reset(); }  // stops the encoder before its folder goes
   int Status() override {
     const int status = encoding_->Status();
+    if (status == kVideoStatusWorking) progress_.ReportEncoding();
+    if (status == kVideoStatusDone) progress_.ReportEncoded();
     // slidarex shows the helper's diagnostics under -debug only.
     if (status == kVideoStatusFailed && !reported_) {
       std::fprintf(stderr, "[DEBUG] The video export failed: %s\n", encoding_->FailureText().c_str());
@@ -117,6 +122,7 @@ class SlideVideoExport : public VideoExport {
  private:
   std::unique_ptr<ScratchFolder> folder_;
   std::unique_ptr<VideoEncoding> encoding_;
+  ExportProgress progress_;
   bool reported_ = false;
 };
 
@@ -228,21 +234,23 @@ void RenderParagraphState(const VideoExportJob& job, const std::vector<uno::Refe
 std::vector<std::string> RenderPictures(const VideoExportJob& job,
                                         const std::vector<uno::Reference<beans::XPropertySet>>& pages,
                                         const std::vector<SlideMotion>& motions, const VideoTimeline& timeline,
-                                        const ScratchFolder& folder, VideoFrameSize size) {
+                                        const ScratchFolder& folder, VideoFrameSize size,
+                                        const ExportProgress& progress) {
   std::vector<std::string> names;
   for (const TimelinePicture& picture : timeline.pictures) {
     names.push_back("picture-" + std::to_string(names.size() + 1) + ".png");
     const std::size_t slide = static_cast<std::size_t>(picture.slide);
     if (HidesParagraphs(motions[slide].targets, picture.shown)) {
       RenderParagraphState(job, pages, slide, motions[slide], picture.shown, folder.Join(names.back()), size);
-      continue;
+    } else {
+      BuildState state(motions[slide].targets, picture.shown);
+      uno::Reference<lang::XComponent> page(pages[slide], uno::UNO_QUERY_THROW);
+      if (!RenderPagePicture(job.context, page, folder.Join(names.back()), size.width, size.height,
+                             PictureUse::kVideoFrame)) {
+        throw SaveError("LibreOffice could not render slide " + std::to_string(slide + 1) + " as a picture");
+      }
     }
-    BuildState state(motions[slide].targets, picture.shown);
-    uno::Reference<lang::XComponent> page(pages[slide], uno::UNO_QUERY_THROW);
-    if (!RenderPagePicture(job.context, page, folder.Join(names.back()), size.width, size.height,
-                           PictureUse::kVideoFrame)) {
-      throw SaveError("LibreOffice could not render slide " + std::to_string(slide + 1) + " as a picture");
-    }
+    progress.PictureRendered(names.size(), timeline.pictures.size());
   }
   return names;
 }
@@ -452,14 +460,19 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   const VideoFrameSize size = VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
                                                 OptionalProperty<sal_Int32>(pages[0], "Height", 0));
   const auto renderStart = std::chrono::steady_clock::now();
-  const std::vector<std::string> names = RenderPictures(job, pages, motions, timeline, *folder, size);
+  ExportProgress progress(job.progress);
+  const std::vector<std::string> names =
+      RenderPictures(job, pages, motions, timeline, *folder, size, progress);
   std::fprintf(stderr, "[DEBUG] %zu pictures rendered in %.2f s\n", names.size(),
                std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count());
   const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, kVideoFramesPerSecond);
   const std::string listPath = folder->Join("pictures.txt");
   const std::string filterPath = folder->Join("graph.txt");
-  for (const auto& [path, text] :
-       {std::make_pair(listPath, scripts.list), std::make_pair(filterPath, scripts.filter)}) {
+  const std::string chaptersPath = folder->Join("chapters.txt");
+  const std::string chapters =
+      FfmetadataText(ChaptersFor(timeline, SlideTitles(job.document)), kVideoFramesPerSecond);
+  for (const auto& [path, text] : {std::make_pair(listPath, scripts.list), std::make_pair(filterPath, scripts.filter),
+                                   std::make_pair(chaptersPath, chapters)}) {
     std::ofstream out(path);
     out << text;
     out.close();
@@ -470,8 +483,11 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   encode.partPath = folder->Join("video.part");
   encode.outputPath = job.outputPath;
   encode.logPath = folder->Join("encoder.log");
-  encode.arguments =
-      EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames, timeline.media);
+  encode.arguments = WithChapters(
+      EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames, timeline.media),
+      chaptersPath);
+  progress.WatchEncoder(&encode.arguments, folder->Join("progress.txt"),
+                        double(timeline.totalFrames) / kVideoFramesPerSecond);
   encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, kVideoFramesPerSecond);
   // A video that falls short by more than a frame per slide was cut off (a full disk, a killed encoder).
   encode.expectedSeconds = double(timeline.totalFrames) / kVideoFramesPerSecond;
@@ -479,5 +495,5 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   std::string error;
   std::unique_ptr<VideoEncoding> encoding = VideoEncoding::Start(encode, &error);
   if (!encoding) throw SaveError(error);
-  return std::make_unique<SlideVideoExport>(std::move(folder), std::move(encoding));
+  return std::make_unique<SlideVideoExport>(std::move(folder), std::move(encoding), std::move(progress));
 }

@@ -7,12 +7,15 @@
 #include <memory>
 #include <string>
 
+#include "video/export_progress.h"
+
 struct VideoExportJob {
   css::uno::Reference<css::uno::XComponentContext> context;  // the running instance's context
   css::uno::Reference<css::lang::XComponent> document;       // the loaded presentation
   std::string outputPath;                                    // the .wmv to write
   std::string deckPath;    // the deck file as opened, for reading its own slide timings
   std::string scratchDir;  // a private folder of the instance, removed with it
+  ProgressReport progress;  // may be empty: nobody watches
 };
 
 class VideoExport {

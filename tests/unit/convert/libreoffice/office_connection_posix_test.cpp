@@ -23,10 +23,13 @@ using Fields = std::vector<std::string>;
 // A stand-in helper: answers the protocol on standard input and output, logs each request line to
 // argv[0], and misbehaves at the verb that argv[1] names ("die-at=open", "hang-at=open",
 // "garbage-at=open", "deaf": ignores SIGTERM and never answers "quit"; "hold=<MB>": holds that much
-// memory, as a LibreOffice grown by many decks does).
+// memory, as a LibreOffice grown by many decks does). Started with "--progress" among its further
+// arguments, it sends two progress messages before its reply to "save".
 int FakeHelper(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string log = argv[0], script = argv[1];
+  bool progress = false;
+  for (int i = 2; i < argc; ++i) progress = progress || std::string(argv[i]) == "--progress";
   if (script == "deaf") signal(SIGTERM, SIG_IGN);
   std::vector<char> held;
   if (script.rfind("hold=", 0) == 0) held.assign(std::size_t(std::stoi(script.substr(5))) << 20, 'x');
@@ -64,6 +67,10 @@ int FakeHelper(int argc, char** argv) {
     } else {
       reply = office::EncodeMessage({"ok"});
     }
+    if (progress && verb == "save") {
+      reply = office::EncodeMessage(office::ProgressFields({office::kProgressPictures, 1, 2})) +
+              office::EncodeMessage(office::ProgressFields({office::kProgressPictures, 2, 2})) + reply;
+    }
     if (write(1, reply.data(), reply.size()) != ssize_t(reply.size())) return 4;
     if (verb == "quit") return 0;
   }
@@ -98,6 +105,23 @@ TEST_F(HelperConnectionTest, RequestsAndRepliesCrossThePipeIntact) {
   connection.Stop();
   EXPECT_TRUE(ProcessGone(helper));
   EXPECT_EQ(office::EncodeMessage(request) + "quit\n", ReadTextFile(log()));
+}
+
+TEST_F(HelperConnectionTest, ProgressMessagesReachTheSinkBeforeTheReply) {
+  for (bool watched : {true, false}) {
+    HelperConnection connection(Command("normal"), 10000);
+    std::vector<std::string> heard;
+    if (watched) {
+      connection.SetProgressSink([&heard](const office::Progress& p) {
+        heard.push_back(p.step + " " + std::to_string(p.done) + "/" + std::to_string(p.total));
+      });
+    }
+    EXPECT_EQ(Fields(), connection.Call({"save", "1", "/x/a.wmv", "37", "1000"}, 1000)) << watched;
+    // Only a watched helper is asked for them.
+    EXPECT_EQ(watched ? std::vector<std::string>({"pictures 1/2", "pictures 2/2"}) : std::vector<std::string>(),
+              heard);
+    EXPECT_EQ((Fields{"1", "3"}), connection.Call({"open", "/x/a.pptx", "1"}, 1000)) << watched;
+  }
 }
 
 TEST_F(HelperConnectionTest, AnErrorReplyIsTheDescriptionAndKeepsTheHelper) {
