@@ -38,7 +38,8 @@ timed() {  # name command...: one timed run into an empty output folder; appends
   [ "$made" -eq "$count" ] || echo "  $name wrote $made of $count PDFs" >&2
   awk -v a="$end" -v b="$start" 'BEGIN { print a - b }' >>"$work/$name"
 }
-run_slidarex() { "$build/slidarex" "$work/decks" "$work/out"; }
+# One deck at a time, as soffice and unoconv work (bench/parallel_pdf_bench.sh measures several at once).
+run_slidarex() { SLIDAREX_JOBS=1 "$build/slidarex" "$work/decks" "$work/out"; }
 run_soffice_once() {
   soffice "-env:UserInstallation=file://$work/profile" --headless --norestore --convert-to pdf \
     --outdir "$work/out" "$work"/decks/*.pptx
@@ -68,7 +69,7 @@ done
 
 # Where a deck's time goes, from one run under -debug with each line's time.
 rm -f "$work/out"/*
-"$build/slidarex" -debug "$work/decks" "$work/out" 2>&1 |
+SLIDAREX_JOBS=1 "$build/slidarex" -debug "$work/decks" "$work/out" 2>&1 |
   perl -MTime::HiRes=time -ne 'printf "%.4f %s", time, $_' >"$work/trace" || true
 breakdown=$(awk -v count="$count" '
   NR == 1 { first = $1 }

@@ -2,13 +2,16 @@
 # A batch one deck at a time (SLIDAREX_JOBS=1) against the default (a deck per core, as memory allows), on
 # the same folders, in alternating runs; medians, with the load at the start of each run:
 #   1. a folder of decks to PDF (5 to 15 slides each, with bullets, pictures, tables and charts);
-#   2. a folder of 6 decks to MP4, also with other numbers of videos at once (1 to 4), to see whether
-#      fewer video workers than cores would do better, ffmpeg having threads of its own.
+#   2. a folder of 6 decks to MP4, also with one video more at once than the default, to see whether
+#      the default is the best number for videos too, ffmpeg having threads of its own.
+# With --busy, one CPU-bound process per core runs throughout: a machine that is busy already.
 #
-#   bench/parallel_pdf_bench.sh [build folder] [runs] [deck count]
+#   bench/parallel_pdf_bench.sh [--busy] [build folder] [runs] [deck count]
 # Defaults: build/native, 5 runs, 60 decks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+busy=
+[ "${1:-}" = --busy ] && { busy=1; shift; }
 build=$(cd "${1:-$root/build/native}" && pwd)
 runs=${2:-5}
 count=${3:-60}
@@ -18,7 +21,12 @@ source "$root/bench/bench_lib.sh"
 [ -x "$build/slidarex" ] && [ -x "$build/slidarex-office" ] || { echo "no slidarex build in $build" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/slidarex-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+burners=()
+stop() {
+  ((${#burners[@]})) && kill "${burners[@]}" 2>/dev/null
+  rm -rf "$work"
+}
+trap stop EXIT
 mkdir -p "$work/src" "$work/decks" "$work/videos" "$work/out"
 
 echo "Making $count decks (5 to 15 slides each) and $videos for videos (6 slides each)..."
@@ -57,6 +65,13 @@ timed() {
 seconds() { cut -d' ' -f1 <"$work/$1" | median; }
 loads() { cut -d' ' -f2 <"$work/$1" | sort -g | paste -sd' '; }
 
+if [ -n "$busy" ]; then
+  for ((i = 0; i < $(nproc); i++)); do
+    sha256sum /dev/zero &
+    burners+=($!)
+  done
+  echo "busy: $(nproc) CPU-bound processes run throughout"
+fi
 echo "PDF, $runs alternating runs of each..."
 timed warmup 1 "$work/decks" "$work/out" >/dev/null  # the kept profile, as every run after the first has it
 # What the default is here: -debug says, and with every output there (-skip) nothing is converted.
@@ -68,20 +83,20 @@ for ((run = 1; run <= runs; run++)); do
   for jobs in "${order[@]}"; do timed "pdf-$jobs" "$jobs" "$work/decks" "$work/out"; done
 done
 
-video_counts=(1 2 3 4)
-echo "MP4, $videos decks, $runs rounds of each number at once (1 to 4, and the default)..."
+more=$((default_jobs + 1))
+echo "MP4, $videos decks, $runs alternating runs of one at a time, the default and $more at once..."
 for ((run = 1; run <= runs; run++)); do
-  if ((run % 2)); then order=("${video_counts[@]}" default); else order=(default 4 3 2 1); fi
+  if ((run % 2)); then order=(1 default "$more"); else order=("$more" default 1); fi
   for jobs in "${order[@]}"; do timed "mp4-$jobs" "$jobs" "$work/videos" "$work/out/x.mp4"; done
 done
 
 printf '\n%-32s %8s   %s\n' "median of $runs runs" "seconds" "loads at the starts"
 printf '%-32s %8.1f   %s\n' "$count decks to PDF, one at a time" "$(seconds pdf-1)" "$(loads pdf-1)"
 printf '%-32s %8.1f   %s\n' "$count decks to PDF, default ($default_jobs)" "$(seconds pdf-default)" "$(loads pdf-default)"
-for jobs in "${video_counts[@]}" default; do
-  printf '%-32s %8.1f   %s\n' "$videos decks to MP4, $jobs at once" "$(seconds "mp4-$jobs")" "$(loads "mp4-$jobs")"
-done
+printf '%-32s %8.1f   %s\n' "$videos decks to MP4, one at a time" "$(seconds mp4-1)" "$(loads mp4-1)"
+printf '%-32s %8.1f   %s\n' "$videos decks to MP4, default ($default_jobs)" "$(seconds mp4-default)" "$(loads mp4-default)"
+printf '%-32s %8.1f   %s\n' "$videos decks to MP4, $more at once" "$(seconds "mp4-$more")" "$(loads "mp4-$more")"
 ratio() { awk -v a="$(seconds "$1")" -v b="$(seconds "$2")" 'BEGIN { printf "%.2f", a / b }'; }
 echo "PDF: the default takes $(ratio pdf-default pdf-1) times one at a time"
-echo "MP4: the default takes $(ratio mp4-default mp4-1) times one at a time"
+echo "MP4: the default takes $(ratio mp4-default mp4-1) times one at a time, $more at once $(ratio "mp4-$more" mp4-1) times"
 printf '%d cores, load now %s\n' "$(nproc)" "$(load)"

@@ -274,8 +274,8 @@ void Pool::JobDone(Worker& worker, const std::vector<std::string>& reply) {
 
 void Pool::WorkerEnded(Worker& worker, const std::string& why) {
   worker.Close();
-  worker.ReadOutput();
   worker.Reap();
+  worker.ReadOutput();  // all it printed is in the pipe now
   // Ctrl+C reaches the workers and the run together: a worker that ended as an interrupted program
   // does is followed at once by the run's own handler, which ends the run without a word about it.
   if (worker.EndedByInterrupt()) std::this_thread::sleep_for(std::chrono::seconds(1));

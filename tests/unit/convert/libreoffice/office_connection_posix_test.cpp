@@ -15,6 +15,7 @@
 #include "convert/libreoffice/office_connection_posix.h"
 #include "util/office_protocol.h"
 #include "unit/test_support.h"
+#include "util/process_memory_posix.h"
 
 namespace {
 
@@ -168,7 +169,8 @@ TEST_F(HelperConnectionTest, AHelperThatEndedBetweenCallsIsReplacedSilently) {
 }
 
 TEST_F(HelperConnectionTest, AHelperHoldingMoreThanTheMarkIsRenewedAtAConversionsStartOnly) {
-  const std::int64_t mark = std::int64_t(64) << 20;
+  // The stand-in helper is this binary: it holds about what this process holds, plus what it is told to.
+  const std::int64_t mark = ResidentBytesOfTree(getpid()) + (std::int64_t(64) << 20);
   struct Case {
     const char* script;
     bool renewed;
