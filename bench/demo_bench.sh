@@ -4,11 +4,13 @@
 # suites that a new machine has) in a scratch folder, the committed tree copied in, and scripts/demo.sh
 # run inside it as root. Prints when each step of the demo began and the whole demo's time, then how
 # long the test command's own packages take to install on top (what the demo leaves out). Needs root,
-# debootstrap and the network; the chroot gets /proc and the host's /dev, and goes at the end.
-#   bench/demo_bench.sh [<mirror>]          (default: http://deb.debian.org/debian)
+# debootstrap and the network; the chroot gets /proc and the host's /dev, and goes at the end. An older
+# commit's demo can be timed the same way, for a comparison.
+#   bench/demo_bench.sh [<commit>] [<mirror>]     (default: HEAD, http://deb.debian.org/debian)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-mirror=${1:-http://deb.debian.org/debian}
+commit=${1:-HEAD}
+mirror=${2:-http://deb.debian.org/debian}
 source "$root/bench/bench_lib.sh"
 [ "$(id -u)" -eq 0 ] || { echo "demo_bench.sh makes a chroot: run it as root" >&2; exit 2; }
 command -v debootstrap >/dev/null || { echo "demo_bench.sh needs debootstrap" >&2; exit 2; }
@@ -29,7 +31,7 @@ cp /etc/resolv.conf "$system/etc/resolv.conf"
 mount -t proc proc "$system/proc"
 mount --bind /dev "$system/dev"
 mkdir -p "$system/src/slidarex"
-git -C "$root" archive HEAD | tar -x -C "$system/src/slidarex"
+git -C "$root" archive "$commit" | tar -x -C "$system/src/slidarex"
 
 # in_system <command>: runs the command in the fresh system as a new user's root shell would.
 in_system() {
@@ -37,7 +39,7 @@ in_system() {
     chroot "$system" /bin/bash -c "cd /src/slidarex && $1"
 }
 
-echo "== scripts/demo.sh (load $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "== scripts/demo.sh of $(git -C "$root" log -1 --format='%h %cs' "$commit") (load $(cut -d' ' -f1-3 /proc/loadavg))"
 start=$(now)
 while IFS= read -r line; do
   case $line in

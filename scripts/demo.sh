@@ -12,7 +12,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 SECONDS=0
 
 deps=$root/scripts/install-deps.sh
-configure() { cmake -S "$root" -B "$demo" -DCMAKE_BUILD_TYPE=Release -DSLIDAREX_TESTS=OFF >/dev/null; }
+# Optimised lightly: the program waits on LibreOffice and ffmpeg, not on its own code, and -O1 builds it
+# in three quarters of the time that -O3 takes.
+configure() {
+  cmake -S "$root" -B "$demo" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+    -DSLIDAREX_TESTS=OFF >/dev/null
+}
 
 missing=$("$deps" --program --missing)
 if [ -n "$missing" ]; then
