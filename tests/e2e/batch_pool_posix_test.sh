@@ -13,17 +13,6 @@ ours_running() {  # what of this test's runs still runs: workers, helpers, Libre
   pgrep -af "slidarex-office|soffice\\.bin|video\\.dll -i|ffmpeg |$BIN" 2>/dev/null | grep -v pgrep |
     awk -v s="$S" -v bin="$SLIDAREX_BIN_DIR/" 'index($0, s) || index($2, bin) == 1 {print}'
 }
-wait_none_running() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    [ -z "$(ours_running)" ] && return 0
-    sleep 0.05
-  done
-  fail "still running: $(ours_running)"
-}
-leftovers() {  # folder: temporary names, scratch folders, partial outputs, LibreOffice's lu*.tmp
-  find "$1" -mindepth 1 \( -name 'zntv-*' -o -name 'slidarex-office-*' -o -name '.*slidarex-part-*' -o -name 'lu*.tmp' \) 2>/dev/null
-}
 # The lines of a run with temporary names made alike: they differ between any two runs.
 same_names() { sed -E 's/zntv-[0-9]+-[0-9]+-[0-9]+-[0-9]+/zntv-N/g' "$1"; }
 # Each output of a folder by name, with its text: PDFs differ in their time stamps only.

@@ -28,14 +28,6 @@ ours_running() {  # prints what of ours still runs
   pgrep -af "slidarex-office|soffice\\.bin|video\\.dll -i|ffmpeg " 2>/dev/null | grep -v pgrep |
     awk -v s="$S" -v bin="$SLIDAREX_BIN_DIR/" 'index($0, s) || index($2, bin) == 1 || $2 !~ /\// {print}'
 }
-wait_none_running() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    [ -z "$(ours_running)" ] && return 0
-    sleep 0.05
-  done
-  fail "still running: $(ours_running)"
-}
 wait_for_process() {  # pattern; up to 120 s
   local i
   for ((i = 0; i < 2400; i++)); do
@@ -43,9 +35,6 @@ wait_for_process() {  # pattern; up to 120 s
     sleep 0.05
   done
   return 1
-}
-leftovers() {  # folder: files of ours (temporary names, scratch folders, partial outputs, LibreOffice's lu*.tmp)
-  find "$1" -mindepth 1 \( -name 'zntv-*' -o -name 'slidarex-office-*' -o -name '.*slidarex-part-*' -o -name 'lu*.tmp' \) 2>/dev/null
 }
 
 # --- twin names: talk.fodp and talk.odp in one folder both want talk.pdf -------------------------

@@ -69,6 +69,23 @@ expect_no_leftovers() {
   [ -z "$left" ] || fail "$1: left behind: $left"
 }
 
+# leftovers <folder>: files of ours left in it: temporary names, scratch folders, partial outputs,
+# LibreOffice's lu*.tmp.
+leftovers() {
+  find "$1" -mindepth 1 \( -name 'zntv-*' -o -name 'slidarex-office-*' -o -name '.*slidarex-part-*' -o -name 'lu*.tmp' \) 2>/dev/null
+}
+
+# wait_none_running: waits up to 10 s until the test's own `ours_running` (defined by the test) lists
+# nothing; fails with what still runs.
+wait_none_running() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    [ -z "$(ours_running)" ] && return 0
+    sleep 0.05
+  done
+  fail "still running: $(ours_running)"
+}
+
 expect_file() { [ -f "$1" ] || fail "missing file $1"; }
 expect_no_file() { [ ! -e "$1" ] || fail "unexpected file $1"; }
 
