@@ -1,0 +1,541 @@
+#include "video/effect_animation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A recursive descent over the formula text.
+class Formula {
+ public:
+  Formula(const std::string& text, const std::map<std::string, double>& variables)
+      : text_(text), variables_(variables) {}
+
+  bool Evaluate(double* value) {
+    *value = Sum();
+    Blank();
+    return ok_ && at_ == text_.size() && std::isfinite(*value);
+  }
+
+ private:
+  void Blank() {
+    while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+  }
+  bool Take(char c) {
+    Blank();
+    if (at_ < text_.size() && text_[at_] == c) {
+      ++at_;
+      return true;
+    }
+    return false;
+  }
+  double Sum() {
+    double value = Product();
+    for (;;) {
+      if (Take('+')) value += Product();
+      else if (Take('-')) value -= Product();
+      else return value;
+    }
+  }
+  double Product() {
+    double value = Unary();
+    for (;;) {
+      if (Take('*')) value *= Unary();
+      else if (Take('/')) value /= Unary();
+      else return value;
+    }
+  }
+  double Unary() {
+    if (Take('-')) return -Unary();
+    if (Take('+')) return Unary();
+    const double base = Primary();
+    return Take('^') ? std::pow(base, Unary()) : base;
+  }
+  double Primary() {
+    Blank();
+    if (Take('(')) {
+      const double value = Sum();
+      if (!Take(')')) ok_ = false;
+      return value;
+    }
+    if (at_ >= text_.size()) return Fail();
+    const char c = text_[at_];
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
+      const char* begin = text_.c_str() + at_;
+      char* end = nullptr;
+      const double value = std::strtod(begin, &end);
+      if (end == begin) return Fail();
+      at_ += static_cast<std::size_t>(end - begin);
+      return value;
+    }
+    std::string name;
+    while (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_' ||
+                                  text_[at_] == '$')) {
+      name += text_[at_++];
+    }
+    if (name.empty()) return Fail();
+    if (Take('(')) {
+      std::vector<double> arguments = {Sum()};
+      while (Take(',')) arguments.push_back(Sum());
+      if (!Take(')')) return Fail();
+      return Call(name, arguments);
+    }
+    const auto found = variables_.find(name);
+    if (found != variables_.end()) return found->second;
+    if (name == "pi") return kPi;
+    if (name == "e") return std::exp(1.0);
+    return Fail();
+  }
+  double Call(const std::string& name, const std::vector<double>& a) {
+    if (a.size() == 2) {
+      if (name == "min") return std::min(a[0], a[1]);
+      if (name == "max") return std::max(a[0], a[1]);
+      return Fail();
+    }
+    if (a.size() != 1) return Fail();
+    static const std::map<std::string, double (*)(double)> functions = {
+        {"abs", [](double v) { return std::fabs(v); }},  {"sqrt", [](double v) { return std::sqrt(v); }},
+        {"sin", [](double v) { return std::sin(v); }},   {"cos", [](double v) { return std::cos(v); }},
+        {"tan", [](double v) { return std::tan(v); }},   {"asin", [](double v) { return std::asin(v); }},
+        {"acos", [](double v) { return std::acos(v); }}, {"atan", [](double v) { return std::atan(v); }},
+        {"exp", [](double v) { return std::exp(v); }},   {"log", [](double v) { return std::log(v); }}};
+    const auto found = functions.find(name);
+    return found == functions.end() ? Fail() : found->second(a[0]);
+  }
+  double Fail() {
+    ok_ = false;
+    return 0;
+  }
+
+  const std::string& text_;
+  const std::map<std::string, double>& variables_;
+  std::size_t at_ = 0;
+  bool ok_ = true;
+};
+
+// The path's tokens: command letters and numbers.
+std::vector<std::string> PathTokens(const std::string& path) {
+  std::vector<std::string> tokens;
+  std::string number;
+  auto flush = [&] {
+    if (!number.empty()) tokens.push_back(number);
+    number.clear();
+  };
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    const bool exponent = (c == 'e' || c == 'E') && !number.empty();
+    if (std::isalpha(static_cast<unsigned char>(c)) && !exponent) {
+      flush();
+      tokens.emplace_back(1, c);
+    } else if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+      flush();
+    } else if (c == '-' && !number.empty() && number.back() != 'e' && number.back() != 'E') {
+      flush();
+      number += c;
+    } else {
+      number += c;
+    }
+  }
+  flush();
+  return tokens;
+}
+
+// The path as a polyline (curves in 16 pieces each); empty when it cannot be read.
+std::vector<std::pair<double, double>> PathPolyline(const std::string& path) {
+  const std::vector<std::string> tokens = PathTokens(path);
+  std::vector<std::pair<double, double>> points;
+  std::size_t at = 0;
+  auto number = [&](double* value) {
+    if (at >= tokens.size()) return false;
+    char* end = nullptr;
+    *value = std::strtod(tokens[at].c_str(), &end);
+    if (end == tokens[at].c_str() || *end != '\0') return false;
+    ++at;
+    return true;
+  };
+  double x = 0, y = 0, startX = 0, startY = 0;
+  char command = 0;
+  while (at < tokens.size()) {
+    if (std::isalpha(static_cast<unsigned char>(tokens[at][0]))) command = tokens[at++][0];
+    if (command == 0) return {};
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
+    const bool relative = command != upper;
+    const double baseX = relative ? x : 0, baseY = relative ? y : 0;
+    double a[6];
+    if (upper == 'Z') {
+      x = startX;
+      y = startY;
+      points.emplace_back(x, y);
+      command = 0;
+      continue;
+    }
+    if (upper == 'M' || upper == 'L') {
+      if (!number(&a[0]) || !number(&a[1])) return {};
+      x = baseX + a[0];
+      y = baseY + a[1];
+      if (upper == 'M') {
+        startX = x;
+        startY = y;
+        command = relative ? 'l' : 'L';  // further pairs are lines
+      }
+      points.emplace_back(x, y);
+    } else if (upper == 'H' || upper == 'V') {
+      if (!number(&a[0])) return {};
+      (upper == 'H' ? x : y) = (upper == 'H' ? baseX : baseY) + a[0];
+      points.emplace_back(x, y);
+    } else if (upper == 'C' || upper == 'Q') {
+      const int count = upper == 'C' ? 6 : 4;
+      for (int i = 0; i < count; ++i)
+        if (!number(&a[i])) return {};
+      for (int i = 0; i < count; i += 2) {
+        a[i] += baseX;
+        a[i + 1] += baseY;
+      }
+      const double x0 = x, y0 = y;
+      for (int k = 1; k <= 16; ++k) {
+        const double t = k / 16.0, s = 1 - t;
+        if (upper == 'C') {
+          x = s * s * s * x0 + 3 * s * s * t * a[0] + 3 * s * t * t * a[2] + t * t * t * a[4];
+          y = s * s * s * y0 + 3 * s * s * t * a[1] + 3 * s * t * t * a[3] + t * t * t * a[5];
+        } else {
+          x = s * s * x0 + 2 * s * t * a[0] + t * t * a[2];
+          y = s * s * y0 + 2 * s * t * a[1] + t * t * a[3];
+        }
+        points.emplace_back(x, y);
+      }
+    } else {
+      return {};
+    }
+  }
+  return points;
+}
+
+double Clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
+
+// SMIL's acceleration and deceleration: the progress eased at both ends, the same overall.
+double Eased(double p, double accelerate, double decelerate) {
+  const double a = Clamp01(accelerate), d = Clamp01(decelerate);
+  if (a + d <= 0 || a + d > 1) return p;
+  const double rate = 1 / (1 - a / 2 - d / 2);
+  if (p < a) return rate * p * p / (2 * a);
+  if (p <= 1 - d) return rate * (p - a / 2);
+  const double rest = 1 - p;
+  return 1 - rate * rest * rest / (2 * d);
+}
+
+// Where the primitive stands at `local` seconds after its begin: its progress 0..1; false when it has
+// not begun, or has ended and does not hold.
+bool Progress(const AnimationPrimitive& p, double local, double* progress) {
+  if (local < 0) return false;
+  const double seconds = std::max(0.0, p.seconds);
+  const double active = p.autoReverse ? 2 * seconds : seconds;
+  if (local >= active) {
+    if (!p.hold) return false;
+    *progress = p.autoReverse ? 0 : 1;
+    return true;
+  }
+  double simple = seconds > 0 ? local / seconds : 1;
+  if (p.autoReverse && simple > 1) simple = 2 - simple;
+  *progress = Eased(Clamp01(simple), p.accelerate, p.decelerate);
+  return true;
+}
+
+struct Attributes {
+  std::map<std::string, double> base;  // x, y, width, height of the shape itself
+  double x, y, width, height;
+  double rotate = 0, opacity = 1;
+  double scaleX = 1, scaleY = 1, turn = 0;
+  double moveX = 0, moveY = 0;
+  double filterOpacity = 1;
+  bool visible = true;
+  SpriteMask mask;
+};
+
+bool Number(const std::string& text, const std::map<std::string, double>& variables, double* value) {
+  return !text.empty() && EvaluateFormula(text, variables, value);
+}
+
+// A pair "a,b" (scale), or one number for both.
+bool Pair(const std::string& text, const std::map<std::string, double>& variables, double* a, double* b) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) {
+    if (!Number(text, variables, a)) return false;
+    *b = *a;
+    return true;
+  }
+  return Number(text.substr(0, comma), variables, a) && Number(text.substr(comma + 1), variables, b);
+}
+
+// The value of an animate at `progress`: its values (at their key times) or from/to/by around
+// `current`; then its formula with "$" as that value.
+bool AnimatedValue(const AnimationPrimitive& p, double progress, double current,
+                   std::map<std::string, double> variables, double* value) {
+  if (!p.values.empty()) {
+    const std::size_t n = p.values.size();
+    std::vector<double> times = p.keyTimes;
+    if (times.size() != n) {
+      times.clear();
+      for (std::size_t i = 0; i < n; ++i) times.push_back(n == 1 ? 0 : double(i) / double(n - 1));
+    }
+    std::size_t i = 0;
+    while (i + 1 < n && progress >= times[i + 1]) ++i;
+    double a = 0, b = 0;
+    if (!Number(p.values[i], variables, &a)) return false;
+    if (p.discrete || i + 1 >= n) {
+      *value = a;
+    } else {
+      if (!Number(p.values[i + 1], variables, &b)) return false;
+      const double span = times[i + 1] - times[i];
+      *value = a + (b - a) * (span > 0 ? Clamp01((progress - times[i]) / span) : 1);
+    }
+  } else {
+    double from = current, to = 0, by = 0;
+    if (!p.from.empty() && !Number(p.from, variables, &from)) return false;
+    if (!p.to.empty()) {
+      if (!Number(p.to, variables, &to)) return false;
+    } else if (!p.by.empty() && Number(p.by, variables, &by)) {
+      to = from + by;
+    } else {
+      return false;
+    }
+    *value = p.discrete ? (progress < 1 ? from : to) : from + (to - from) * progress;
+  }
+  if (!p.formula.empty()) {
+    variables["$"] = *value;
+    return EvaluateFormula(p.formula, variables, value);
+  }
+  return true;
+}
+
+double* NumericAttribute(Attributes* a, const std::string& name) {
+  if (name == "x") return &a->x;
+  if (name == "y") return &a->y;
+  if (name == "width") return &a->width;
+  if (name == "height") return &a->height;
+  if (name == "opacity") return &a->opacity;
+  if (name == "rotate") return &a->rotate;
+  return nullptr;
+}
+
+void Apply(const AnimationPrimitive& p, double progress, Attributes* a) {
+  const std::map<std::string, double>& variables = a->base;
+  switch (p.kind) {
+    case AnimationNodeKind::kSet:
+    case AnimationNodeKind::kAnimate: {
+      if (p.attribute == "visibility") {
+        // values "hidden;visible", or a set to one of them
+        std::string to = p.to;
+        if (!p.values.empty()) {
+          const std::size_t n = p.values.size();
+          std::size_t i = 0;
+          while (i + 1 < n && progress >= (p.keyTimes.size() == n ? p.keyTimes[i + 1] : double(i + 1) / double(n - 1)))
+            ++i;
+          to = p.values[i];
+        }
+        if (to == "visible" || to == "hidden") a->visible = to == "visible";
+        return;
+      }
+      double* target = NumericAttribute(a, p.attribute);
+      if (!target) return;
+      if (p.kind == AnimationNodeKind::kSet) {
+        double value = 0;
+        if (Number(p.to, variables, &value)) *target = value;
+        return;
+      }
+      double value = 0;
+      if (AnimatedValue(p, progress, *target, variables, &value)) *target = value;
+      return;
+    }
+    case AnimationNodeKind::kMotion: {
+      double x = 0, y = 0;
+      if (PathPoint(p.path, progress, &x, &y)) {
+        a->moveX = x;
+        a->moveY = y;
+      }
+      return;
+    }
+    case AnimationNodeKind::kTransform: {
+      if (p.attribute == "rotate") {
+        double value = 0;
+        if (AnimatedValue(p, progress, 0, variables, &value)) a->turn = value;
+        return;
+      }
+      if (p.attribute == "scale") {
+        // A scale's by is a factor: 1.5 grows the shape by half.
+        double fromX = 1, fromY = 1, toX = 1, toY = 1;
+        if (!p.from.empty() && !Pair(p.from, variables, &fromX, &fromY)) return;
+        if (!p.to.empty()) {
+          if (!Pair(p.to, variables, &toX, &toY)) return;
+        } else if (!p.by.empty()) {
+          if (!Pair(p.by, variables, &toX, &toY)) return;
+          toX *= fromX;
+          toY *= fromY;
+        } else if (p.values.size() >= 2) {
+          if (!Pair(p.values.front(), variables, &fromX, &fromY) || !Pair(p.values.back(), variables, &toX, &toY))
+            return;
+        } else {
+          return;
+        }
+        a->scaleX = fromX + (toX - fromX) * progress;
+        a->scaleY = fromY + (toY - fromY) * progress;
+      }
+      return;
+    }
+    case AnimationNodeKind::kFilter: {
+      const double shown = p.out ? 1 - progress : progress;
+      if (!FilterIsDrawn(p.filterType, p.filterSubtype)) return;
+      const MaskKind kind = FilterMask(p.filterType, p.filterSubtype, p.reverse);
+      if (kind == MaskKind::kNone) {
+        a->filterOpacity = shown;
+        a->mask = {};
+      } else {
+        a->filterOpacity = 1;
+        a->mask = {shown >= 1 ? MaskKind::kNone : kind, shown};
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+enum TransitionType {
+  kBarWipe = 1, kBoxWipe = 2, kFourBoxWipe = 3, kBarnDoorWipe = 4, kIrisWipe = 12, kEllipseWipe = 17,
+  kClockWipe = 22, kSlideWipe = 36, kFade = 37, kRandomBarWipe = 38, kCheckerBoardWipe = 39, kDissolve = 40,
+  kBlindsWipe = 41,
+};
+enum TransitionSubtype {
+  kLeftToRight = 1, kTopToBottom = 2, kCornersIn = 11, kCornersOut = 12, kVertical = 13, kHorizontal = 14,
+  kDown = 19, kRectangle = 25, kDiamond = 26, kCircle = 27, kFromLeft = 97, kFromTop = 98, kFromRight = 99,
+  kFromBottom = 100, kAcross = 108,
+};
+
+}  // namespace
+
+bool EvaluateFormula(const std::string& text, const std::map<std::string, double>& variables, double* value) {
+  return Formula(text, variables).Evaluate(value);
+}
+
+bool PathPoint(const std::string& path, double progress, double* x, double* y) {
+  const auto points = PathPolyline(path);
+  if (points.empty()) return false;
+  double total = 0;
+  for (std::size_t i = 1; i < points.size(); ++i)
+    total += std::hypot(points[i].first - points[i - 1].first, points[i].second - points[i - 1].second);
+  double left = Clamp01(progress) * total;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double length =
+        std::hypot(points[i].first - points[i - 1].first, points[i].second - points[i - 1].second);
+    if (length > 0 && left <= length) {
+      const double f = left / length;
+      *x = points[i - 1].first + (points[i].first - points[i - 1].first) * f;
+      *y = points[i - 1].second + (points[i].second - points[i - 1].second) * f;
+      return true;
+    }
+    left -= length;
+  }
+  *x = points.back().first;
+  *y = points.back().second;
+  return true;
+}
+
+bool FilterIsDrawn(int type, int subtype) {
+  return type == kFade || type == kDissolve || type == kRandomBarWipe ||
+         FilterMask(type, subtype, false) != MaskKind::kNone;
+}
+
+MaskKind FilterMask(int type, int subtype, bool reverse) {
+  switch (type) {
+    case kBarWipe:
+      if (subtype == kTopToBottom) return reverse ? MaskKind::kWipeUp : MaskKind::kWipeDown;
+      return reverse ? MaskKind::kWipeLeft : MaskKind::kWipeRight;
+    case kBarnDoorWipe:
+      if (subtype == kHorizontal) return reverse ? MaskKind::kSplitInHorizontal : MaskKind::kSplitOutHorizontal;
+      return reverse ? MaskKind::kSplitInVertical : MaskKind::kSplitOutVertical;
+    case kBoxWipe:
+    case kFourBoxWipe:
+      if (subtype == kCornersIn) return MaskKind::kBoxIn;
+      if (subtype == kCornersOut) return MaskKind::kBoxOut;
+      return reverse ? MaskKind::kBoxIn : MaskKind::kBoxOut;
+    case kIrisWipe:
+      if (subtype == kDiamond) return reverse ? MaskKind::kDiamondIn : MaskKind::kDiamondOut;
+      return reverse ? MaskKind::kBoxIn : MaskKind::kBoxOut;
+    case kEllipseWipe:
+      return reverse ? MaskKind::kCircleIn : MaskKind::kCircleOut;
+    case kBlindsWipe:
+      return subtype == kVertical ? MaskKind::kBlindsVertical : MaskKind::kBlindsHorizontal;
+    case kCheckerBoardWipe:
+      return subtype == kDown ? MaskKind::kCheckerDown : MaskKind::kCheckerAcross;
+    case kClockWipe:
+      return MaskKind::kClock;
+    case kSlideWipe:
+      switch (subtype) {
+        case kFromLeft: return MaskKind::kSlideFromLeft;
+        case kFromRight: return MaskKind::kSlideFromRight;
+        case kFromTop: return MaskKind::kSlideFromTop;
+        case kFromBottom: return MaskKind::kSlideFromBottom;
+        default: return MaskKind::kNone;
+      }
+    default:
+      return MaskKind::kNone;
+  }
+}
+
+std::string UndrawnPrimitive(const AnimationPrimitive& p) {
+  switch (p.kind) {
+    case AnimationNodeKind::kSet:
+    case AnimationNodeKind::kAnimate:
+      if (p.attribute == "visibility" || p.attribute == "x" || p.attribute == "y" || p.attribute == "width" ||
+          p.attribute == "height" || p.attribute == "opacity" || p.attribute == "rotate")
+        return "";
+      return std::string(p.kind == AnimationNodeKind::kSet ? "set" : "animate") + " of \"" + p.attribute + "\"";
+    case AnimationNodeKind::kMotion: {
+      double x, y;
+      return PathPoint(p.path, 0, &x, &y) ? "" : "animate motion along \"" + p.path + "\"";
+    }
+    case AnimationNodeKind::kTransform:
+      return p.attribute == "rotate" || p.attribute == "scale" ? "" : "animate transform of \"" + p.attribute + "\"";
+    case AnimationNodeKind::kColor:
+      return "animate colour of \"" + p.attribute + "\"";
+    case AnimationNodeKind::kFilter:
+      return FilterIsDrawn(p.filterType, p.filterSubtype)
+                 ? ""
+                 : "transition filter " + std::to_string(p.filterType) + "/" + std::to_string(p.filterSubtype);
+    default:
+      return p.attribute.empty() ? "an unknown node" : p.attribute;
+  }
+}
+
+SpriteFrame EvaluateSprite(const std::vector<EffectAnimation>& effects, const SpriteBox& box, bool visibleAtStart,
+                           double seconds) {
+  Attributes a;
+  a.x = box.x + box.width / 2;
+  a.y = box.y + box.height / 2;
+  a.width = box.width;
+  a.height = box.height;
+  a.base = {{"x", a.x}, {"y", a.y}, {"width", a.width}, {"height", a.height}};
+  a.visible = visibleAtStart;
+  // Later nodes win over earlier ones on the same attribute: in order of their begin.
+  std::vector<std::pair<double, const AnimationPrimitive*>> ordered;
+  for (const EffectAnimation& effect : effects)
+    for (const AnimationPrimitive& p : effect.primitives) ordered.emplace_back(effect.start + p.begin, &p);
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+  for (const auto& [begin, p] : ordered) {
+    double progress = 0;
+    if (UndrawnPrimitive(*p).empty() && Progress(*p, seconds - begin, &progress)) Apply(*p, progress, &a);
+  }
+  SpriteFrame frame;
+  frame.visible = a.visible && a.opacity * a.filterOpacity > 0 && a.mask.progress > 0;
+  frame.centreX = a.x + a.moveX;
+  frame.centreY = a.y + a.moveY;
+  frame.scaleX = (box.width > 0 ? a.width / box.width : 1) * a.scaleX;
+  frame.scaleY = (box.height > 0 ? a.height / box.height : 1) * a.scaleY;
+  frame.angle = a.rotate + a.turn;
+  frame.opacity = Clamp01(a.opacity) * Clamp01(a.filterOpacity);
+  frame.mask = a.mask;
+  return frame;
+}
