@@ -39,6 +39,14 @@ class TimelineBuilder {
   // A sound or movie from `start` to `end` (seconds in the video); a negative end: the end of the video.
   void Media(const SlideMedia& media, double start, double end) { media_.push_back({media, start, end}); }
 
+  // A sprite from `start` to `end` (seconds in the video), its effects timed from `slideStart`.
+  void Sprite(int slide, int target, const SpriteBox& box, std::vector<EffectAnimation> effects, bool visibleAtStart,
+             double slideStart, double start, double end) {
+    const int sprite = static_cast<int>(timeline_->sprites.size());
+    timeline_->sprites.push_back({slide, target, box});
+    tracks_.push_back({sprite, std::move(effects), visibleAtStart, slideStart, start, end});
+  }
+
   void Join(int from, int to, const std::string& transition, double start, double end) {
     TimedItem timed;
     timed.item.join = true;
@@ -70,6 +78,7 @@ class TimelineBuilder {
       }
     }
     timeline_->totalFrames = frame(end);
+    DrawTracks(framesPerSecond);
     std::stable_sort(media_.begin(), media_.end(),
                      [](const TimedMedia& a, const TimedMedia& b) { return a.start < b.start; });
     for (const TimedMedia& timed : media_) {
@@ -86,7 +95,54 @@ class TimelineBuilder {
   }
 
  private:
+  struct Track {
+    int sprite;
+    std::vector<EffectAnimation> effects;
+    bool visibleAtStart;
+    double slideStart, start, end;
+  };
+
+  // Stills are cut where a sprite starts or ends; each stretch under a sprite gets its frames. A join
+  // is never cut: a sprite that starts or ends inside one covers all of it.
+  void DrawTracks(int framesPerSecond) {
+    if (tracks_.empty()) return;
+    auto frame = [framesPerSecond](double seconds) { return std::llround(seconds * framesPerSecond); };
+    std::vector<TimelineItem>& items = timeline_->items;
+    for (const Track& track : tracks_) {
+      for (const std::int64_t boundary : {frame(track.start), frame(track.end)}) {
+        std::int64_t at = 0;
+        for (std::size_t i = 0; i < items.size(); at += items[i].frames, ++i) {
+          if (items[i].join || boundary <= at || boundary >= at + items[i].frames) continue;
+          TimelineItem rest = items[i];
+          rest.frames = at + items[i].frames - boundary;
+          items[i].frames = boundary - at;
+          items.insert(items.begin() + static_cast<std::ptrdiff_t>(i) + 1, rest);
+          break;
+        }
+      }
+    }
+    for (const Track& track : tracks_) {
+      const std::int64_t first = frame(track.start), last = frame(track.end);
+      if (last <= first) continue;
+      std::int64_t at = 0;
+      for (TimelineItem& item : items) {
+        const std::int64_t begin = at;
+        at += item.frames;
+        if (at <= first || begin >= last) continue;
+        SpriteUse use;
+        use.sprite = track.sprite;
+        const SpriteBox& box = timeline_->sprites[static_cast<std::size_t>(track.sprite)].box;
+        for (std::int64_t f = begin; f < at; ++f) {
+          use.frames.push_back(EvaluateSprite(track.effects, box, track.visibleAtStart,
+                                              double(f) / framesPerSecond - track.slideStart));
+        }
+        item.sprites.push_back(std::move(use));
+      }
+    }
+  }
+
   VideoTimeline* timeline_;
+  std::vector<Track> tracks_;
   std::map<std::pair<int, std::vector<bool>>, int> index_;
   std::vector<TimedItem> items_;
   struct TimedMedia {
@@ -135,27 +191,107 @@ struct StateChange {
   std::vector<std::pair<int, bool>> shows;
 };
 
-std::vector<StateChange> StateChanges(const SlidePlan& slide, const std::vector<double>& starts) {
-  std::vector<std::pair<double, const BuildEffect*>> timed;
+double EffectStart(const BuildEffect& effect, const std::vector<double>& starts) {
+  return starts[static_cast<std::size_t>(effect.step)] + std::max(0.0, effect.begin);
+}
+
+// A target drawn as a sprite: from when to when on the slide, and how it is shown before and after.
+struct SpriteTarget {
+  bool drawn = false;
+  double start = 0, end = 0;
+  bool visibleAtStart = true, visibleAtEnd = true;
+  std::vector<EffectAnimation> effects;  // starts on the slide
+};
+
+bool IsPlace(const SpriteFrame& frame, const SpriteBox& box) {
+  const double near = 1e-4;
+  return std::fabs(frame.centreX - (box.x + box.width / 2)) < near &&
+         std::fabs(frame.centreY - (box.y + box.height / 2)) < near && std::fabs(frame.scaleX - 1) < near &&
+         std::fabs(frame.scaleY - 1) < near && std::fabs(std::remainder(frame.angle, 360.0)) < near &&
+         frame.opacity > 1 - near && frame.mask.kind == MaskKind::kNone;
+}
+
+std::vector<SpriteTarget> SpriteTargets(const SlidePlan& slide, const std::vector<double>& starts, double end) {
+  std::vector<SpriteTarget> targets(static_cast<std::size_t>(std::max(0, slide.targetCount)));
   for (const BuildEffect& effect : slide.effects) {
-    if (effect.kind == EffectKind::kOther) continue;
-    timed.emplace_back(starts[static_cast<std::size_t>(effect.step)] + std::max(0.0, effect.begin), &effect);
+    const std::size_t t = static_cast<std::size_t>(effect.target);
+    if (effect.moves && t < targets.size() && t < slide.targetBoxes.size() && slide.targetBoxes[t].width > 0)
+      targets[t].drawn = true;
+  }
+  std::vector<bool> seen(targets.size(), false);
+  for (const BuildEffect& effect : slide.effects) {
+    const std::size_t t = static_cast<std::size_t>(effect.target);
+    if (t >= targets.size() || !targets[t].drawn) continue;
+    SpriteTarget& target = targets[t];
+    const double start = EffectStart(effect, starts);
+    if (!seen[t]) {
+      target.start = start;
+      target.end = start;
+      target.visibleAtStart = effect.kind != EffectKind::kEntrance;
+      seen[t] = true;
+    }
+    target.start = std::min(target.start, start);
+    target.end = std::max(target.end, start + std::max(0.0, effect.seconds));
+    EffectAnimation animation = effect.animation;
+    animation.start = start;
+    target.effects.push_back(std::move(animation));
+  }
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    SpriteTarget& target = targets[t];
+    if (!target.drawn) continue;
+    std::stable_sort(target.effects.begin(), target.effects.end(),
+                     [](const EffectAnimation& a, const EffectAnimation& b) { return a.start < b.start; });
+    const SpriteFrame after = EvaluateSprite(target.effects, slide.targetBoxes[t], target.visibleAtStart, target.end + 1);
+    target.visibleAtEnd = after.visible;
+    // Left elsewhere, turned, grown or faded: drawn to the slide's end.
+    if (after.visible && !IsPlace(after, slide.targetBoxes[t])) target.end = std::max(target.end, end);
+    target.end = std::min(target.end, end);
+  }
+  return targets;
+}
+
+std::vector<StateChange> StateChanges(const SlidePlan& slide, const std::vector<double>& starts,
+                                      const std::vector<SpriteTarget>& sprites, double end) {
+  std::vector<std::pair<double, BuildEffect>> timed;
+  for (const BuildEffect& effect : slide.effects) {
+    const std::size_t t = static_cast<std::size_t>(effect.target);
+    if (effect.kind == EffectKind::kOther || (t < sprites.size() && sprites[t].drawn)) continue;
+    timed.emplace_back(EffectStart(effect, starts), effect);
+  }
+  // A sprite's shape leaves the pictures while it is drawn on its own.
+  for (std::size_t t = 0; t < sprites.size(); ++t) {
+    if (!sprites[t].drawn) continue;
+    BuildEffect hide;
+    hide.target = static_cast<int>(t);
+    hide.kind = EffectKind::kExit;
+    timed.emplace_back(sprites[t].start, hide);
+    if (sprites[t].end < end) {
+      BuildEffect back = hide;
+      back.kind = sprites[t].visibleAtEnd ? EffectKind::kEntrance : EffectKind::kExit;
+      timed.emplace_back(sprites[t].end, back);
+    }
   }
   std::stable_sort(timed.begin(), timed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<StateChange> changes;
   for (const auto& [time, effect] : timed) {
     if (changes.empty() || time - changes.back().time > 1e-9) changes.push_back({time, 0, {}});
-    changes.back().shows.emplace_back(effect->target, effect->kind == EffectKind::kEntrance);
-    if (effect->fades) changes.back().fadeSeconds = std::max(changes.back().fadeSeconds, effect->seconds);
+    changes.back().shows.emplace_back(effect.target, effect.kind == EffectKind::kEntrance);
+    if (effect.fades) changes.back().fadeSeconds = std::max(changes.back().fadeSeconds, effect.seconds);
   }
   return changes;
 }
 
 // Shown before anything happens: every target but those whose first effect brings them in.
-std::vector<bool> FirstState(const SlidePlan& slide, const std::vector<StateChange>& changes) {
+std::vector<bool> FirstState(const SlidePlan& slide, const std::vector<StateChange>& changes,
+                             const std::vector<SpriteTarget>& sprites) {
   std::vector<bool> shown(static_cast<std::size_t>(std::max(0, slide.targetCount)), true);
   std::vector<bool> seen(shown.size(), false);
+  for (std::size_t t = 0; t < sprites.size() && t < shown.size(); ++t) {
+    if (!sprites[t].drawn) continue;
+    shown[t] = sprites[t].visibleAtStart;
+    seen[t] = true;
+  }
   for (const StateChange& change : changes) {
     for (const auto& [target, show] : change.shows) {
       if (target < 0 || static_cast<std::size_t>(target) >= shown.size() || seen[target]) continue;
@@ -183,9 +319,10 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
     const double advance = slide.advanceSeconds >= 0 ? slide.advanceSeconds : defaultSeconds;
     const std::vector<double> starts = StepStarts(slide, steps, advance);
     const double end = EndAfterSounds(slide, starts);
-    const std::vector<StateChange> changes = StateChanges(slide, starts);
+    const std::vector<SpriteTarget> sprites = SpriteTargets(slide, starts, end);
+    const std::vector<StateChange> changes = StateChanges(slide, starts, sprites, end);
 
-    std::vector<bool> shown = FirstState(slide, changes);
+    std::vector<bool> shown = FirstState(slide, changes, sprites);
     int picture = builder.Picture(slideNumber, shown);
     double transitionSeconds = 0;
     if (last >= 0 && !slide.transition.empty() && slide.transitionSeconds > 0) {
@@ -217,6 +354,11 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
       picture = nextPicture;
     }
     builder.Still(picture, now + shownSince, now + end);
+    for (std::size_t t = 0; t < sprites.size(); ++t) {
+      if (!sprites[t].drawn || sprites[t].end <= sprites[t].start) continue;
+      builder.Sprite(slideNumber, static_cast<int>(t), slide.targetBoxes[t], sprites[t].effects,
+                    sprites[t].visibleAtStart, now, now + sprites[t].start, now + sprites[t].end);
+    }
     now += end;
     last = picture;
     ++timeline.shownSlides;

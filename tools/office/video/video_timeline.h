@@ -15,6 +15,11 @@
 //   the fade and dissolve families cross-fade into the new state over the effect's duration (cut short
 //   where the next change or the end of the slide comes first); every other kind changes the state at
 //   once. Emphasis effects and motion paths leave the state as it is.
+// - A shape with an effect that moves it (a fly-in, a wipe, a zoom, a spin, a motion path, ...) is
+//   drawn as a sprite instead, from its first effect's start: all of its effects are evaluated frame by
+//   frame, and the pictures leave it out meanwhile. The sprite ends where its last effect ends when the
+//   shape is then back in its place as it was (shown or not, as the pictures have it from then on);
+//   a shape left moved, turned, grown or faded stays a sprite until its slide ends.
 // - A sound or movie starts where its step and delay put it; the slide's transition sound starts with
 //   the transition. A looping one plays until its slide ends; any other is cut where its slide ends,
 //   unless it plays across slides (then it plays to its own end, or to the end of the video).
@@ -26,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "video/effect_animation.h"
+
 enum class EffectKind { kEntrance, kExit, kOther };
 
 struct BuildEffect {
@@ -35,6 +42,11 @@ struct BuildEffect {
   EffectKind kind = EffectKind::kOther;
   bool fades = false;  // of the fade or dissolve family
   int target = 0;      // index into the slide's targets (a shape, or one paragraph of a shape)
+  // What the effect does to its target, node by node (its start is `begin` on the step); `moves`:
+  // the effect does more than show, hide or fade its target, and can be drawn (a fly-in, a wipe, a
+  // zoom, a spin, a motion path, ...).
+  EffectAnimation animation;
+  bool moves = false;
 };
 
 // Where a movie plays, in fractions of the page (0..1 from its top left corner).
@@ -68,6 +80,9 @@ struct SlidePlan {
   int clickSteps = 0;
   std::vector<BuildEffect> effects;
   std::vector<SlideMedia> media;
+  // Each target's box (fractions of the page); a target without a box of its own (width 0: a
+  // paragraph) is not drawn on its own, its moving effects change its state at their start.
+  std::vector<SpriteBox> targetBoxes;
 };
 
 // One picture of the video: slide `slide` (index into the deck) with each of its targets shown or not.
@@ -76,14 +91,29 @@ struct TimelinePicture {
   std::vector<bool> shown;
 };
 
+// A shape drawn on its own over the pictures while it moves: a picture of the shape alone (its box,
+// transparent around it), taken out of the slide's pictures for that time.
+struct TimelineSprite {
+  int slide = 0;
+  int target = 0;
+  SpriteBox box;
+};
+
+// A sprite over one stretch: where it stands in each of the stretch's frames.
+struct SpriteUse {
+  int sprite = 0;
+  std::vector<SpriteFrame> frames;
+};
+
 // One stretch of the video: a still picture for `frames` frames, or a join that turns picture `from`
-// into `picture` over `frames` frames.
+// into `picture` over `frames` frames; with the sprites drawn over it, frame by frame.
 struct TimelineItem {
   bool join = false;
   int picture = 0;         // still: the picture shown
   int from = 0, to = 0;    // join: the pictures it goes from and to
   std::string transition;  // join: the xfade transition
   std::int64_t frames = 0;
+  std::vector<SpriteUse> sprites;
 };
 
 // One sound or movie of the video, in frames: it starts at `startFrame` and plays for `frames` (looped
@@ -101,11 +131,12 @@ struct TimelineMedia {
 struct VideoTimeline {
   std::vector<TimelinePicture> pictures;
   // Stills and joins in order, none of 0 frames; a join lasts at least two frames (a shorter one is a
-  // cut), and no two stills in a row show the same picture.
+  // cut), and no two stills in a row show the same picture unless sprites cut them apart.
   std::vector<TimelineItem> items;
   std::int64_t totalFrames = 0;
   int shownSlides = 0;
   std::vector<TimelineMedia> media;  // in order of their start; none of 0 frames
+  std::vector<TimelineSprite> sprites;
 };
 
 VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double defaultSeconds,

@@ -219,6 +219,55 @@ TEST(PlanVideoTimelineTest, PlacesMediaAndKeepsASlideUntilItsOwnMediaEnds) {
   }
 }
 
+// Effects that move their shape: the shape leaves the pictures while a sprite draws it, and each
+// stretch under a sprite carries its frames.
+TEST(PlanVideoTimelineTest, DrawsMovingShapesAsSpritesOverThePictures) {
+  AnimationPrimitive rise;  // a fly-in from below the page
+  rise.kind = AnimationNodeKind::kAnimate;
+  rise.attribute = "y";
+  rise.values = {"1+height/2", "y"};
+  rise.seconds = 0.5;
+  AnimationPrimitive show;
+  show.kind = AnimationNodeKind::kSet;
+  show.attribute = "visibility";
+  show.to = "visible";
+  AnimationPrimitive path;  // a path that leaves the shape elsewhere
+  path.kind = AnimationNodeKind::kMotion;
+  path.path = "M 0 0 L 0.2 0";
+  path.seconds = 1;
+
+  BuildEffect fly = Effect(1, 0, EffectKind::kEntrance, 0, 0.5);
+  fly.animation.primitives = {show, rise};
+  fly.moves = true;
+  BuildEffect move = Effect(0, 1, EffectKind::kOther, 0, 1);
+  move.animation.primitives = {path};
+  move.moves = true;
+  BuildEffect appear = Effect(1, 2, EffectKind::kEntrance, 0, 0);  // a paragraph: no box, a cut
+  appear.moves = true;
+  SlidePlan slide = Builds(4, 3, 1, {fly, move, appear});
+  slide.targetBoxes = {{0.1, 0.1, 0.2, 0.2}, {0.5, 0.5, 0.2, 0.2}, {}};
+  const VideoTimeline timeline = PlanVideoTimeline({slide}, 5, 30);
+
+  // The path's shape is a sprite for the whole slide (it ends elsewhere), the fly-in's only while it
+  // flies: the still under it is cut at its start and end.
+  EXPECT_EQ(Describe(timeline), "0/000:60 0/001:15 0/101:45");
+  ASSERT_EQ(timeline.sprites.size(), 2u);
+  std::string uses;
+  for (const TimelineItem& item : timeline.items) {
+    uses += "[";
+    for (const SpriteUse& use : item.sprites)
+      uses += std::to_string(timeline.sprites[use.sprite].target) + ":" + std::to_string(use.frames.size()) + " ";
+    uses += "]";
+  }
+  EXPECT_EQ(uses, "[1:60 ][0:15 1:15 ][1:45 ]");
+
+  const std::vector<SpriteFrame>& flying = timeline.items[1].sprites[0].frames;
+  EXPECT_NEAR(flying.front().centreY, 1.1, 1e-9);  // below the page at the click
+  for (std::size_t i = 1; i < flying.size(); ++i) EXPECT_LT(flying[i].centreY, flying[i - 1].centreY);
+  EXPECT_NEAR(timeline.items[0].sprites[0].frames[15].centreX, 0.7, 1e-9);  // half way at 0.5 s
+  EXPECT_NEAR(timeline.items[2].sprites[0].frames.back().centreX, 0.8, 1e-9);  // held at the end
+}
+
 TEST(XfadeTransitionForTest, MapsLibreOfficeFamiliesOntoTheClosestXfade) {
   const struct {
     int type, subtype;
