@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "transcode/ffmpeg_probe.h"
 #include "util/text_lines.h"
@@ -43,6 +44,11 @@ VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight) {
   return {2 * static_cast<int>(std::lround(width / 2)), kVideoLines};
 }
 
+SpritePixels SpritePixelsFor(const SpriteBox& box, VideoFrameSize size) {
+  return {std::max(2, static_cast<int>(std::lround(box.width * size.width))),
+          std::max(2, static_cast<int>(std::lround(box.height * size.height)))};
+}
+
 namespace {
 
 // The pictures' part of the graph: each use of a picture is one frame of the concat list, split off
@@ -71,9 +77,186 @@ std::string JoinChain(const TimelineItem& item, const std::string& from, const s
          ":duration=" + seconds + ":offset=0" + label + ";\n";
 }
 
+
+// A value per frame as an expression of the frame number `n`: straight pieces, each within a quarter
+// of a unit of the values it stands for, chosen by a balanced tree of comparisons.
+std::string FramesExpression(const std::vector<double>& values, const std::string& n) {
+  struct Piece {
+    std::size_t first, last;  // frames
+    double start, slope;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t i = 0; i < values.size();) {
+    std::size_t j = i;
+    double slope = 0;
+    while (j + 1 < values.size()) {
+      const double candidate = (values[j + 1] - values[i]) / double(j + 1 - i);
+      bool fits = true;
+      for (std::size_t k = i + 1; k <= j + 1 && fits; ++k)
+        fits = std::fabs(values[i] + candidate * double(k - i) - values[k]) <= 0.25;
+      if (!fits) break;
+      slope = candidate;
+      ++j;
+    }
+    pieces.push_back({i, j, values[i], slope});
+    i = j + 1;
+  }
+  auto number = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", v);
+    return std::string(text);
+  };
+  std::function<std::string(std::size_t, std::size_t)> tree = [&](std::size_t from, std::size_t to) {
+    if (from + 1 == to) {
+      const Piece& p = pieces[from];
+      if (p.slope == 0) return number(p.start);
+      return "(" + number(p.start) + "+" + number(p.slope) + "*(" + n + "-" + std::to_string(p.first) + "))";
+    }
+    const std::size_t middle = (from + to) / 2;
+    return "if(lt(" + n + "," + std::to_string(pieces[middle].first) + ")," + tree(from, middle) + "," +
+           tree(middle, to) + ")";
+  };
+  return pieces.empty() ? "0" : tree(0, pieces.size());
+}
+
+// The shown part of a mask as an expression of the pixel (X, Y of W x H) and the progress P.
+std::string MaskExpression(MaskKind kind, const std::string& P) {
+  const std::string u = "(X/W)", v = "(Y/H)";
+  const std::string du = "abs(X/W-0.5)", dv = "abs(Y/H-0.5)";
+  switch (kind) {
+    case MaskKind::kWipeRight: return "lte(" + u + "," + P + ")";
+    case MaskKind::kWipeLeft: return "gte(" + u + ",1-" + P + ")";
+    case MaskKind::kWipeDown: return "lte(" + v + "," + P + ")";
+    case MaskKind::kWipeUp: return "gte(" + v + ",1-" + P + ")";
+    case MaskKind::kSplitOutVertical: return "lte(" + du + "," + P + "/2)";
+    case MaskKind::kSplitInVertical: return "gte(" + du + ",(1-" + P + ")/2)";
+    case MaskKind::kSplitOutHorizontal: return "lte(" + dv + "," + P + "/2)";
+    case MaskKind::kSplitInHorizontal: return "gte(" + dv + ",(1-" + P + ")/2)";
+    case MaskKind::kBoxOut: return "lte(max(" + du + "," + dv + ")," + P + "/2)";
+    case MaskKind::kBoxIn: return "gte(max(" + du + "," + dv + "),(1-" + P + ")/2)";
+    case MaskKind::kDiamondOut: return "lte(" + du + "+" + dv + "," + P + ")";
+    case MaskKind::kDiamondIn: return "gte(" + du + "+" + dv + ",1-" + P + ")";
+    case MaskKind::kCircleOut: return "lte(hypot(X/W-0.5,Y/H-0.5)," + P + "*0.7072)";
+    case MaskKind::kCircleIn: return "gte(hypot(X/W-0.5,Y/H-0.5),(1-" + P + ")*0.7072)";
+    case MaskKind::kBlindsHorizontal: return "lte(mod(" + v + "*6,1)," + P + ")";
+    case MaskKind::kBlindsVertical: return "lte(mod(" + u + "*6,1)," + P + ")";
+    case MaskKind::kCheckerAcross: return "lte(mod(" + u + "*8+0.5*mod(floor(" + v + "*8),2),1)," + P + ")";
+    case MaskKind::kCheckerDown: return "lte(mod(" + v + "*8+0.5*mod(floor(" + u + "*8),2),1)," + P + ")";
+    case MaskKind::kClock: return "lte(mod(atan2(X/W-0.5,0.5-Y/H)+2*PI,2*PI)/(2*PI)," + P + ")";
+    default: return "1";
+  }
+}
+
+bool Slides(MaskKind kind) {
+  return kind == MaskKind::kSlideFromLeft || kind == MaskKind::kSlideFromRight || kind == MaskKind::kSlideFromTop ||
+         kind == MaskKind::kSlideFromBottom;
+}
+
+// The chain that draws one use of a sprite over the stream `base`, giving `out`: the sprite's picture
+// held for the stretch's frames, slid, masked and faded, turned, scaled, and laid over the base where
+// its centre stands in each frame. Steps that no frame needs are left out.
+std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, const std::string& in,
+                        const std::string& base, const std::string& out, const std::string& tag, VideoFrameSize size,
+                        int framesPerSecond) {
+  const SpritePixels pixels = SpritePixelsFor(sprite.box, size);
+  const std::size_t frames = use.frames.size();
+  std::vector<double> opacity, angle, x, y, w, h;
+  std::vector<MaskKind> kinds;
+  MaskKind slide = MaskKind::kNone;
+  bool turns = false;
+  for (const SpriteFrame& f : use.frames) {
+    opacity.push_back(f.opacity);
+    angle.push_back(f.angle);
+    turns = turns || std::fabs(std::remainder(f.angle, 360.0)) > 0.01;
+    if (f.mask.kind != MaskKind::kNone && std::find(kinds.begin(), kinds.end(), f.mask.kind) == kinds.end()) {
+      if (!Slides(f.mask.kind)) kinds.push_back(f.mask.kind);
+      else if (slide == MaskKind::kNone) slide = f.mask.kind;
+    }
+  }
+  const int canvas = 2 * static_cast<int>(std::ceil(std::hypot(pixels.width, pixels.height) / 2));
+  const int canvasW = turns ? canvas : pixels.width, canvasH = turns ? canvas : pixels.height;
+  bool scales = false;
+  for (const SpriteFrame& f : use.frames) {
+    const double sw = canvasW * std::fabs(f.scaleX), sh = canvasH * std::fabs(f.scaleY);
+    const bool shown = f.visible && f.opacity > 0 && pixels.width * std::fabs(f.scaleX) >= 1 &&
+                       pixels.height * std::fabs(f.scaleY) >= 1;
+    scales = scales || std::fabs(f.scaleX - 1) > 1e-3 || std::fabs(f.scaleY - 1) > 1e-3;
+    w.push_back(std::max(2.0, std::round(sw)));
+    h.push_back(std::max(2.0, std::round(sh)));
+    x.push_back(shown ? f.centreX * size.width - w.back() / 2 : -100000);
+    y.push_back(f.centreY * size.height - h.back() / 2);
+  }
+  if (!scales) {
+    std::fill(w.begin(), w.end(), canvasW);
+    std::fill(h.begin(), h.end(), canvasH);
+  }
+  // the progress of a mask kind in each frame; 2 (all shown) where another one or none holds
+  auto progress = [&use](MaskKind kind) {
+    std::vector<double> p;
+    for (const SpriteFrame& f : use.frames) p.push_back(f.mask.kind == kind ? f.mask.progress : 2);
+    return p;
+  };
+  const std::string timeBase = "settb=1/" + std::to_string(2 * framesPerSecond);
+  std::string text = in + "format=rgba," + timeBase + ",loop=loop=" + std::to_string(frames - 1) +
+                     ":size=1,setpts=N*2";
+  const std::string W = std::to_string(pixels.width), H = std::to_string(pixels.height);
+  if (slide != MaskKind::kNone) {
+    // The content slides in from a side, cut to its box: a window over the picture and a transparent
+    // twin beside it.
+    const std::string P = "min(1," + FramesExpression(progress(slide), "n") + ")";
+    switch (slide) {
+      case MaskKind::kSlideFromBottom:
+        text += ",pad=" + W + ":2*" + H + ":0:" + H + ":color=black@0,crop=" + W + ":" + H + ":0:'" + H + "*" + P + "'";
+        break;
+      case MaskKind::kSlideFromTop:
+        text += ",pad=" + W + ":2*" + H + ":0:0:color=black@0,crop=" + W + ":" + H + ":0:'" + H + "*(1-" + P + ")'";
+        break;
+      case MaskKind::kSlideFromRight:
+        text += ",pad=2*" + W + ":" + H + ":" + W + ":0:color=black@0,crop=" + W + ":" + H + ":'" + W + "*" + P + "':0";
+        break;
+      default:
+        text += ",pad=2*" + W + ":" + H + ":0:0:color=black@0,crop=" + W + ":" + H + ":'" + W + "*(1-" + P + ")':0";
+        break;
+    }
+  }
+  const bool fades = std::any_of(opacity.begin(), opacity.end(), [](double o) { return o < 0.999; });
+  if (fades || !kinds.empty()) {
+    // Opacity and masks change the alpha plane alone.
+    std::string alpha = "lum(X,Y)";
+    if (fades) alpha += "*(" + FramesExpression(opacity, "N") + ")";
+    for (MaskKind kind : kinds) alpha += "*" + MaskExpression(kind, "(" + FramesExpression(progress(kind), "N") + ")");
+    const std::string colour = "[" + tag + "c]", plane = "[" + tag + "a]", masked = "[" + tag + "m]";
+    text += ",split" + colour + plane + ";\n" + plane + "alphaextract,geq=lum='" + alpha + "'" + masked + ";\n" +
+            colour + masked + "alphamerge";
+  }
+  if (turns) {
+    text += ",rotate=a='(" + FramesExpression(angle, "n") + ")*PI/180':ow=" + std::to_string(canvas) +
+            ":oh=" + std::to_string(canvas) + ":c=black@0";
+  }
+  if (scales) {
+    text += ",scale=w='" + FramesExpression(w, "n") + "':h='" + FramesExpression(h, "n") + "':eval=frame";
+  }
+  const std::string sprite_label = "[" + tag + "]";
+  text += sprite_label + ";\n" + base + sprite_label + "overlay=x='" + FramesExpression(x, "n") + "':y='" +
+          FramesExpression(y, "n") + "':eval=frame:format=yuv420" + out + ";\n";
+  return text;
+}
+
 PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
-                               int framesPerSecond) {
+                               VideoFrameSize size, int framesPerSecond) {
   PictureChains part;
+  // Each sprite's picture is an input of its own, split into one stream per use.
+  const std::size_t firstSprite = timeline.media.size() + 2;
+  std::vector<int> spriteUses(timeline.sprites.size(), 0);
+  for (const TimelineItem& item : timeline.items)
+    for (const SpriteUse& use : item.sprites) ++spriteUses[static_cast<std::size_t>(use.sprite)];
+  for (std::size_t s = 0; s < spriteUses.size(); ++s) {
+    if (spriteUses[s] == 0) continue;
+    part.chains += "[" + std::to_string(firstSprite + s) + ":v]split=" + std::to_string(spriteUses[s]);
+    for (int u = 0; u < spriteUses[s]; ++u) part.chains += "[q" + std::to_string(s) + "u" + std::to_string(u) + "]";
+    part.chains += ";\n";
+  }
+  std::vector<int> spriteUsed(timeline.sprites.size(), 0);
   auto use = [&](int picture) {
     part.list += "file " + QuoteListPath(pictureNames[static_cast<std::size_t>(picture)]) + "\n";
     return "[u" + std::to_string(part.uses++) + "]";
@@ -84,14 +267,28 @@ PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<
   for (std::size_t i = 0; i < timeline.items.size(); ++i) {
     const TimelineItem& item = timeline.items[i];
     const std::string label = "[s" + std::to_string(i) + "]";
+    const std::string under = item.sprites.empty() ? label : "[s" + std::to_string(i) + "b0]";
     if (item.join) {
       const std::string from = use(item.from), to = use(item.to);
-      part.chains += JoinChain(item, from, to, timeBase, label, i, framesPerSecond);
+      part.chains += JoinChain(item, from, to, timeBase, under, i, framesPerSecond);
+    } else if (!item.sprites.empty()) {
+      // Under a sprite a still has a frame per frame time.
+      part.chains += use(item.picture) + timeBase + ",loop=loop=" + std::to_string(item.frames - 1) +
+                     ":size=1,setpts=N*2" + under + ";\n";
     } else {
       // The last still closes the video with a frame that ends exactly at its end.
       const bool last = i + 1 == timeline.items.size();
       part.chains += use(item.picture) + timeBase + ",loop=loop=1:size=1,setpts=N*" +
                      std::to_string(last ? 2 * item.frames - 1 : item.frames) + label + ";\n";
+    }
+    for (std::size_t k = 0; k < item.sprites.size(); ++k) {
+      const SpriteUse& sprite = item.sprites[k];
+      const std::size_t s = static_cast<std::size_t>(sprite.sprite);
+      const std::string in = "[q" + std::to_string(s) + "u" + std::to_string(spriteUsed[s]++) + "]";
+      const std::string base = "[s" + std::to_string(i) + "b" + std::to_string(k) + "]";
+      const std::string out = k + 1 == item.sprites.size() ? label : "[s" + std::to_string(i) + "b" + std::to_string(k + 1) + "]";
+      part.chains += SpriteChain(sprite, timeline.sprites[s], in, base, out,
+                                 "s" + std::to_string(i) + "k" + std::to_string(k), size, framesPerSecond);
     }
     part.joined += label;
   }
@@ -175,7 +372,7 @@ std::string SoundMix(const VideoTimeline& timeline, int framesPerSecond) {
 
 EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
                                  VideoFrameSize size, int framesPerSecond) {
-  const PictureChains pictures = PictureChainsFor(timeline, pictureNames, framesPerSecond);
+  const PictureChains pictures = PictureChainsFor(timeline, pictureNames, size, framesPerSecond);
   const std::string concat = "concat=n=" + std::to_string(timeline.items.size()) + ":v=1:a=0";
   std::string filter = InputChain(size, pictures.uses) + pictures.chains + pictures.joined + concat;
   if (HasMovies(timeline)) {
@@ -194,7 +391,8 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
 
 std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
                                           const std::string& filterPath, const std::string& outputPath,
-                                          std::int64_t totalFrames, const std::vector<TimelineMedia>& media) {
+                                          std::int64_t totalFrames, const std::vector<TimelineMedia>& media,
+                                          const std::vector<std::string>& sprites) {
   // -xerror: a picture that cannot be decoded ends the run at once (the graph would wait for it forever)
   std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-xerror",
                                    // the pictures, then silence for the audio track
@@ -209,6 +407,8 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
     args.insert(args.end(), input.begin(), input.end());
     mixed = mixed || file.sound;
   }
+  // each sprite's picture, read as one PNG (a name is never taken for a pattern of several)
+  for (const std::string& sprite : sprites) args.insert(args.end(), {"-f", "png_pipe", "-i", "file:" + sprite});
   const std::vector<std::string> rest = {
       "-filter_complex_script", filterPath, "-map", "[v]", "-map", mixed ? "[a]" : "1:a",
       // every frame where the graph puts it: a still is a frame, not a frame per frame time

@@ -28,6 +28,13 @@ struct VideoFrameSize {
 // the codec needs it; 1280x720 for a page without a usable size.
 VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight);
 
+// The size of a sprite's picture: its box at the video's scale.
+struct SpritePixels {
+  int width;
+  int height;
+};
+SpritePixels SpritePixelsFor(const SpriteBox& box, VideoFrameSize size);
+
 // What one ffmpeg run needs to encode a timeline: the concat list of pictures, one entry for each
 // use of a picture in order (a still uses its picture once, a join both of its pictures), and the
 // filter graph that shows each still for its frames, plays each join with xfade and joins everything
@@ -36,7 +43,9 @@ VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight);
 // the graph also mixes them, each cut and moved to its place, over the silent track ("[a]"); levels
 // are kept as they are (no normalising), and a limiter keeps overlapping sounds from clipping hard.
 // Movies play over the pictures, each fitted into its rectangle from its start to its end; a video
-// with movies has a frame per frame time throughout.
+// with movies has a frame per frame time throughout. Sprites are drawn over the stretches they move
+// in, each from an input of its own (after the media), placed, scaled, turned, faded and masked frame
+// by frame by expressions of the frame number; those stretches have a frame per frame time.
 struct EncoderScripts {
   std::string list;
   std::string filter;
@@ -48,11 +57,13 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
 
 // The argument vector (program first) that encodes with the scripts at `listPath` and `filterPath`
 // to `outputPath`, with a silent track of `totalFrames`' length and, after it, each of `media` as an
-// input of its own (a local file, named as a "file:" URL so that no other protocol is ever opened).
+// input of its own (a local file, named as a "file:" URL so that no other protocol is ever opened),
+// and then the picture of each sprite, in the timeline's order.
 std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
                                           const std::string& filterPath, const std::string& outputPath,
                                           std::int64_t totalFrames,
-                                          const std::vector<TimelineMedia>& media = {});
+                                          const std::vector<TimelineMedia>& media = {},
+                                          const std::vector<std::string>& sprites = {});
 
 // What a media file holds, as ffprobe sees it.
 struct MediaProbe {

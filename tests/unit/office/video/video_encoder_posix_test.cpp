@@ -45,6 +45,19 @@ class VideoEncodingTest : public ::testing::Test {
       WritePicture(dir_.Join(names.back()), static_cast<unsigned char>(40 * picture.slide));
     }
     if (garbledPicture) WriteTextFile(dir_.Join(names.front()), "not a picture");
+    // Sprites: white squares, as PNG pictures with an alpha channel.
+    std::vector<std::string> sprites;
+    for (std::size_t s = 0; s < timeline.sprites.size(); ++s) {
+      sprites.push_back(dir_.Join("sprite" + std::to_string(s) + ".png"));
+      const SpritePixels pixels = SpritePixelsFor(timeline.sprites[s].box, {64, 36});
+      ChildOptions options;
+      options.arguments = {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                           "color=white:s=" + std::to_string(pixels.width) + "x" + std::to_string(pixels.height),
+                           "-frames:v", "1", "-pix_fmt", "rgba", sprites.back()};
+      std::string error;
+      ChildProcess child;
+      EXPECT_TRUE(RunWithOutputPipe(options, [](const char*, std::size_t) {}, child, &error)) << error;
+    }
     const EncoderScripts scripts = EncoderScriptsFor(timeline, names, {64, 36}, kVideoFramesPerSecond);
     WriteTextFile(dir_.Join("list.txt"), scripts.list);
     WriteTextFile(dir_.Join("graph.txt"), scripts.filter);
@@ -53,19 +66,20 @@ class VideoEncodingTest : public ::testing::Test {
     job.outputPath = dir_.Join("out.wmv");
     job.logPath = dir_.Join("encoder.log");
     job.arguments = EncoderArguments("ffmpeg", dir_.Join("list.txt"), dir_.Join("graph.txt"), job.partPath,
-                                     timeline.totalFrames);
+                                     timeline.totalFrames, {}, sprites);
     job.timeLimit = std::chrono::minutes(10);
     job.expectedSeconds = double(timeline.totalFrames) / kVideoFramesPerSecond;
     job.toleranceSeconds = double(timeline.shownSlides + 1) / kVideoFramesPerSecond;
     return job;
   }
 
-  // The red value of each frame of the finished video, decoded at 30 frames a second.
-  std::vector<int> RedOfEachFrame() {
+  // The red value of each frame of the finished video, decoded at 30 frames a second (`size` pixels a
+  // frame, 1 by default: the whole frame's average).
+  std::vector<int> RedOfEachFrame(const std::string& size = "1:1") {
     ChildOptions options;
     // The times as they stand in the file, where the video's first frame is at 0.
     options.arguments = {
-        "ffmpeg", "-v",       "error",    "-copyts", "-i", dir_.Join("out.wmv"), "-vf", "fps=30,scale=1:1",
+        "ffmpeg", "-v",       "error",    "-copyts", "-i", dir_.Join("out.wmv"), "-vf", "fps=30,scale=" + size,
         "-f",     "rawvideo", "-pix_fmt", "rgb24",   "-"};
     std::string output, error;
     ChildProcess child;
@@ -163,3 +177,57 @@ TEST_F(VideoEncodingTest, AMissingEncoderIsReportedAtStart) {
 }
 
 }  // namespace
+
+// A shape that moves is drawn over the picture frame by frame: a white square on a path from the
+// left edge to the right over 1 s, then held there, and one that grows from nothing and turns.
+TEST_F(VideoEncodingTest, DrawsSpritesWhereTheirFramesPutThem) {
+  std::vector<SlidePlan> slides = ColourSlides({2});
+  AnimationPrimitive path;
+  path.kind = AnimationNodeKind::kMotion;
+  path.path = "M 0 0 L 0.75 0";
+  path.seconds = 1;
+  AnimationPrimitive grow = path;
+  grow.kind = AnimationNodeKind::kTransform;
+  grow.attribute = "scale";
+  grow.from = "0.1";
+  grow.to = "1";
+  AnimationPrimitive turn = grow;
+  turn.attribute = "rotate";
+  turn.from = "0";
+  turn.to = "90";
+  BuildEffect move;
+  move.seconds = 1;
+  move.target = 0;
+  move.moves = true;
+  move.animation.primitives = {path};
+  BuildEffect zoom = move;
+  zoom.target = 1;
+  zoom.kind = EffectKind::kEntrance;
+  AnimationPrimitive show;
+  show.kind = AnimationNodeKind::kSet;
+  show.attribute = "visibility";
+  show.to = "visible";
+  zoom.animation.primitives = {show, grow, turn};
+  slides[0].effects = {move, zoom};
+  slides[0].targetCount = 2;
+  slides[0].targetBoxes = {{0, 0, 0.25, 0.5}, {0.5, 0.5, 0.5, 0.5}};
+  std::string error;
+  auto encoding = VideoEncoding::Start(MakeJob(slides), &error);
+  ASSERT_NE(nullptr, encoding) << error;
+  ASSERT_EQ(kVideoStatusDone, WaitForEnd(*encoding)) << encoding->FailureText() << ReadTextFile(dir_.Join("encoder.log"));
+  const std::vector<int> reds = RedOfEachFrame("4:2");  // 8 cells a frame: 2 rows of 4
+  ASSERT_GE(reds.size(), 8u * 59);
+  auto cell = [&reds](int frame, int row, int column) { return reds[8 * frame + 4 * row + column]; };
+  // The path's square: top left at the start, top right at 1 s and after.
+  EXPECT_GT(cell(0, 0, 0), 150);
+  EXPECT_LT(cell(0, 0, 3), 60);
+  EXPECT_GT(cell(15, 0, 1) + cell(15, 0, 2), 200);  // on its way
+  for (int frame : {31, 58}) {
+    EXPECT_GT(cell(frame, 0, 3), 150) << frame;
+    EXPECT_LT(cell(frame, 0, 0), 60) << frame;
+  }
+  // The growing square in the bottom right quarter: more of it with each step.
+  EXPECT_LT(cell(2, 1, 2) + cell(2, 1, 3), cell(15, 1, 2) + cell(15, 1, 3));
+  EXPECT_LT(cell(15, 1, 2) + cell(15, 1, 3), cell(40, 1, 2) + cell(40, 1, 3));
+  EXPECT_GT(cell(40, 1, 3), 100);
+}
