@@ -306,3 +306,46 @@ HEAD
     printf ' </office:presentation></office:body>\n</office:document>\n'
   } >"$file"
 }
+
+# write_effects_fodp <file>: a 16:9 deck (28 x 15.75 cm) of eight 3 s slides on white, each with one
+# red shape and one effect of 1 s that starts with the slide: 1 a fly-in from the bottom, 2 a motion
+# path 7 cm to the right, 3 a wipe in from the left, 4 a zoom in, 5 a spin by 90 degrees (of a bar
+# 8 x 2 cm), 6 a fly-out to the bottom, 7 a wipe out, 8 a zoom out. Every other shape is a 4 x 4 cm
+# square at 12 cm from the left, 6 cm from the top.
+write_effects_fodp() {
+  local file=$1 i
+  local show='<anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="s" smil:attributeName="visibility" smil:to="visible"/>'
+  local hide='<anim:set smil:begin="0.999s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="s" smil:attributeName="visibility" smil:to="hidden"/>'
+  local effects=(
+    "entrance|ooo-entrance-fly-in|$show<anim:animate smil:dur=\"1s\" smil:fill=\"hold\" smil:targetElement=\"s\" smil:attributeName=\"x\" smil:values=\"x;x\" smil:keyTimes=\"0;1\"/><anim:animate smil:dur=\"1s\" smil:fill=\"hold\" smil:targetElement=\"s\" smil:attributeName=\"y\" smil:values=\"1+height/2;y\" smil:keyTimes=\"0;1\"/>"
+    "motion-path|ooo-motionpath-right|<anim:animateMotion smil:dur=\"1s\" smil:fill=\"hold\" smil:targetElement=\"s\" svg:path=\"M 0 0 L 0.25 0\" presentation:path=\"M 0 0 L 0.25 0\"/>"
+    "entrance|ooo-entrance-wipe|$show<anim:transitionFilter smil:dur=\"1s\" smil:targetElement=\"s\" smil:type=\"barWipe\" smil:subtype=\"leftToRight\"/>"
+    "entrance|ooo-entrance-zoom|$show<anim:animate smil:dur=\"1s\" smil:fill=\"hold\" smil:targetElement=\"s\" smil:attributeName=\"width\" smil:values=\"0;width\" smil:keyTimes=\"0;1\"/><anim:animate smil:dur=\"1s\" smil:fill=\"hold\" smil:targetElement=\"s\" smil:attributeName=\"height\" smil:values=\"0;height\" smil:keyTimes=\"0;1\"/>"
+    "emphasis|ooo-emphasis-spin|<anim:animateTransform smil:dur=\"1s\" smil:fill=\"hold\" smil:targetElement=\"s\" smil:by=\"90\" svg:type=\"rotate\"/>"
+    "exit|ooo-exit-fly-out|<anim:animate smil:dur=\"1s\" smil:targetElement=\"s\" smil:attributeName=\"x\" smil:values=\"x;x\" smil:keyTimes=\"0;1\"/><anim:animate smil:dur=\"1s\" smil:targetElement=\"s\" smil:attributeName=\"y\" smil:values=\"y;1+height/2\" smil:keyTimes=\"0;1\"/>$hide"
+    "exit|ooo-exit-wipe|<anim:transitionFilter smil:dur=\"1s\" smil:targetElement=\"s\" smil:type=\"barWipe\" smil:subtype=\"leftToRight\" smil:mode=\"out\"/>$hide"
+    "exit|ooo-exit-zoom|<anim:animate smil:dur=\"1s\" smil:fill=\"hold\" smil:targetElement=\"s\" smil:attributeName=\"width\" smil:values=\"width;0\" smil:keyTimes=\"0;1\"/><anim:animate smil:dur=\"1s\" smil:fill=\"hold\" smil:targetElement=\"s\" smil:attributeName=\"height\" smil:values=\"height;0\" smil:keyTimes=\"0;1\"/>$hide"
+  )
+  {
+    cat <<'HEAD'
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:smil="urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0" xmlns:anim="urn:oasis:names:tc:opendocument:xmlns:animation:1.0" xmlns:xml="http://www.w3.org/XML/1998/namespace" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:automatic-styles>
+  <style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout>
+  <style:style style:name="slide" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT3S"/></style:style>
+  <style:style style:name="red" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#ff0000" draw:stroke="none"/></style:style>
+ </office:automatic-styles>
+ <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+ <office:body><office:presentation>
+HEAD
+    for i in "${!effects[@]}"; do
+      local class=${effects[$i]%%|*} rest=${effects[$i]#*|}
+      local preset=${rest%%|*} nodes=${rest#*|} id="s$((i + 1))" place='svg:x="12cm" svg:y="6cm" svg:width="4cm" svg:height="4cm"'
+      [ "$class" = emphasis ] && place='svg:x="10cm" svg:y="7cm" svg:width="8cm" svg:height="2cm"'
+      nodes=${nodes//targetElement=\"s\"/targetElement=\"$id\"}
+      printf '  <draw:page draw:name="p%d" draw:style-name="slide" draw:master-page-name="Default"><draw:rect draw:style-name="red" draw:id="%s" xml:id="%s" %s/>\n' "$((i + 1))" "$id" "$id" "$place"
+      printf '   <anim:par presentation:node-type="timing-root"><anim:seq presentation:node-type="main-sequence"><anim:par smil:begin="0s"><anim:par smil:begin="0s"><anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="with-previous" presentation:preset-class="%s" presentation:preset-id="%s">%s</anim:par></anim:par></anim:par></anim:seq></anim:par>\n  </draw:page>\n' "$class" "$preset" "$nodes"
+    done
+    printf ' </office:presentation></office:body>\n</office:document>\n'
+  } >"$file"
+}

@@ -1,7 +1,15 @@
 #include "video/slide_motion.h"
 
 #include <algorithm>
+#include <com/sun/star/animations/AnimationCalcMode.hpp>
+#include <com/sun/star/animations/AnimationFill.hpp>
+#include <com/sun/star/animations/AnimationNodeType.hpp>
+#include <com/sun/star/animations/AnimationTransformType.hpp>
 #include <com/sun/star/animations/Timing.hpp>
+#include <com/sun/star/animations/ValuePair.hpp>
+#include <com/sun/star/animations/XAnimateMotion.hpp>
+#include <com/sun/star/animations/XAnimateTransform.hpp>
+#include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/animations/TransitionType.hpp>
 #include <com/sun/star/animations/XAnimate.hpp>
 #include <com/sun/star/animations/XAnimationNode.hpp>
@@ -19,6 +27,7 @@
 #include <com/sun/star/presentation/EffectPresetClass.hpp>
 #include <com/sun/star/presentation/ParagraphTarget.hpp>
 #include <cppuhelper/exc_hlp.hxx>
+#include <cstdio>
 
 #include "uno/uno_text.h"
 
@@ -68,6 +77,110 @@ double EffectSeconds(const uno::Reference<animations::XAnimationNode>& effect) {
     longest = std::max(longest, Seconds(child->getBegin(), 0) + Seconds(child->getDuration(), 0));
   }
   return longest;
+}
+
+// A value of a node as the evaluator reads it: a number, a formula, "a,b" for a pair, "visible" or
+// "hidden"; "" for anything else.
+std::string ValueText(const uno::Any& value) {
+  double number = 0;
+  rtl::OUString text;
+  bool flag = false;
+  animations::ValuePair pair;
+  char buffer[64];
+  if (value >>= number) {
+    std::snprintf(buffer, sizeof buffer, "%.10g", number);
+    return buffer;
+  }
+  if (value >>= text) return Utf8(text);
+  if (value >>= flag) return flag ? "visible" : "hidden";
+  if (value >>= pair) return ValueText(pair.First) + "," + ValueText(pair.Second);
+  return "";
+}
+
+// LibreOffice names the attributes as its shapes' properties ("X", "Width", "CharColor"); the
+// evaluator knows the geometric ones by their SMIL names.
+std::string AttributeName(const rtl::OUString& name) {
+  const std::string utf8 = Utf8(name);
+  for (const char* known : {"x", "y", "width", "height", "opacity", "rotate", "visibility"}) {
+    if (rtl::OUString::createFromAscii(known).equalsIgnoreAsciiCase(name)) return known;
+  }
+  return utf8;
+}
+
+// One node of an effect as plain data.
+AnimationPrimitive ReadPrimitive(const uno::Reference<animations::XAnimationNode>& node, sal_Int16 effectFill) {
+  AnimationPrimitive p;
+  p.begin = Seconds(node->getBegin(), 0);
+  p.seconds = Seconds(node->getDuration(), 0);
+  p.accelerate = node->getAcceleration();
+  p.decelerate = node->getDecelerate();
+  p.autoReverse = node->getAutoReverse();
+  sal_Int16 fill = node->getFill();
+  if (fill == animations::AnimationFill::DEFAULT) fill = effectFill;
+  p.hold = fill != animations::AnimationFill::REMOVE;
+  uno::Reference<animations::XAnimate> animate(node, uno::UNO_QUERY);
+  switch (node->getType()) {
+    case animations::AnimationNodeType::SET: p.kind = AnimationNodeKind::kSet; break;
+    case animations::AnimationNodeType::ANIMATE: p.kind = AnimationNodeKind::kAnimate; break;
+    case animations::AnimationNodeType::ANIMATEMOTION: p.kind = AnimationNodeKind::kMotion; break;
+    case animations::AnimationNodeType::ANIMATECOLOR: p.kind = AnimationNodeKind::kColor; break;
+    case animations::AnimationNodeType::ANIMATETRANSFORM: p.kind = AnimationNodeKind::kTransform; break;
+    case animations::AnimationNodeType::TRANSITIONFILTER: p.kind = AnimationNodeKind::kFilter; break;
+    case animations::AnimationNodeType::ITERATE: p.attribute = "an iteration (text by word or letter)"; return p;
+    default: p.attribute = "a node of type " + std::to_string(node->getType()); return p;
+  }
+  if (!animate.is()) return p;
+  p.attribute = AttributeName(animate->getAttributeName());
+  for (const uno::Any& value : animate->getValues()) p.values.push_back(ValueText(value));
+  for (double time : animate->getKeyTimes()) p.keyTimes.push_back(time);
+  p.from = ValueText(animate->getFrom());
+  p.to = ValueText(animate->getTo());
+  p.by = ValueText(animate->getBy());
+  p.formula = Utf8(animate->getFormula());
+  p.discrete = animate->getCalcMode() == animations::AnimationCalcMode::DISCRETE;
+  uno::Reference<animations::XAnimateMotion> motion(node, uno::UNO_QUERY);
+  if (motion.is()) p.path = ValueText(motion->getPath());
+  uno::Reference<animations::XAnimateTransform> transform(node, uno::UNO_QUERY);
+  if (transform.is()) {
+    const sal_Int16 type = transform->getTransformType();
+    p.attribute = type == animations::AnimationTransformType::SCALE    ? "scale"
+                  : type == animations::AnimationTransformType::ROTATE ? "rotate"
+                  : type == animations::AnimationTransformType::TRANSLATE ? "translate"
+                                                                          : "skew";
+  }
+  uno::Reference<animations::XTransitionFilter> filter(node, uno::UNO_QUERY);
+  if (filter.is()) {
+    p.filterType = filter->getTransition();
+    p.filterSubtype = filter->getSubtype();
+    p.out = !filter->getMode();
+    p.reverse = !filter->getDirection();
+  }
+  return p;
+}
+
+// The effect's nodes, but its sounds and commands (read as media).
+EffectAnimation ReadAnimation(const uno::Reference<animations::XAnimationNode>& effect) {
+  EffectAnimation animation;
+  sal_Int16 fill = effect->getFill();
+  if (fill == animations::AnimationFill::DEFAULT) fill = animations::AnimationFill::HOLD;
+  for (const auto& child : Children(effect)) {
+    const sal_Int16 type = child->getType();
+    if (type == animations::AnimationNodeType::AUDIO || type == animations::AnimationNodeType::COMMAND) continue;
+    animation.primitives.push_back(ReadPrimitive(child, fill));
+  }
+  return animation;
+}
+
+// Whether the effect does more than show, hide or fade its target, with a node that can be drawn.
+bool Moves(const EffectAnimation& animation) {
+  for (const AnimationPrimitive& p : animation.primitives) {
+    if (!UndrawnPrimitive(p).empty() || p.attribute == "visibility") continue;
+    if (p.kind == AnimationNodeKind::kFilter && FilterIsDrawn(p.filterType, p.filterSubtype) &&
+        FilterMask(p.filterType, p.filterSubtype, p.reverse) == MaskKind::kNone)
+      continue;  // a fade: the pictures cross-fade
+    return true;
+  }
+  return false;
 }
 
 // Whether the effect is of the fade or dissolve family: by its preset, or by the transition filter it runs.
@@ -138,19 +251,23 @@ void ReadEffectMedia(const uno::Reference<animations::XAnimationNode>& effect, i
 
 // The main sequence: a list of click groups, each a list of parallel groups (after-previous chains,
 // each starting at its own offset), each a list of effects with their own delays.
-// A line for an effect that the video does not play as the slide show does, once per preset: an
-// entrance or exit that is no appearance or fade changes the state at its start; emphasis effects and
-// motion paths leave the shape as it is.
+// A line for each node that the video does not draw, once per node and preset, and for an effect
+// on a paragraph that moves (a paragraph is not drawn on its own: its state changes at the start).
 void NoteUnrendered(const uno::Reference<animations::XAnimationNode>& effect, const BuildEffect& built,
-                    std::vector<std::string>* notes) {
+                    const MotionTarget& target, std::vector<std::string>* notes) {
   rtl::OUString preset;
   UserData(effect, "preset-id") >>= preset;
-  const bool appears = preset.endsWith("-appear") || preset.endsWith("-disappear");
-  if (built.kind != EffectKind::kOther && (built.fades || appears)) return;
-  const std::string line = "the effect \"" + Utf8(preset) + "\" is not rendered (" +
-                           (built.kind == EffectKind::kOther ? "the shape stays as it is" : "a cut at its start") +
-                           ")";
-  if (std::find(notes->begin(), notes->end(), line) == notes->end()) notes->push_back(line);
+  auto note = [notes](const std::string& line) {
+    if (std::find(notes->begin(), notes->end(), line) == notes->end()) notes->push_back(line);
+  };
+  const std::string name = "the effect \"" + Utf8(preset) + "\"";
+  for (const AnimationPrimitive& p : built.animation.primitives) {
+    const std::string why = UndrawnPrimitive(p);
+    if (!why.empty()) note(name + " is not rendered in full: its " + why + " is left out");
+  }
+  if (built.moves && target.paragraph >= 0)
+    note(name + " on a paragraph is not rendered (" +
+         (built.kind == EffectKind::kOther ? "the paragraph stays as it is" : "a cut at its start") + ")");
 }
 
 void ReadMainSequence(const uno::Reference<animations::XAnimationNode>& sequence, SlideMotion* motion,
@@ -185,7 +302,9 @@ void ReadMainSequence(const uno::Reference<animations::XAnimationNode>& sequence
                                                                               : EffectKind::kOther;
         built.fades = Fades(effect);
         built.target = TargetIndex(&motion->targets, target);
-        NoteUnrendered(effect, built, notes);
+        built.animation = ReadAnimation(effect);
+        built.moves = Moves(built.animation);
+        NoteUnrendered(effect, built, target, notes);
         motion->plan.effects.push_back(built);
       }
     }
@@ -259,6 +378,19 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
                        motion.media.end());
   }
   motion.plan.targetCount = static_cast<int>(motion.targets.size());
+  const double width = OptionalProperty<sal_Int32>(page, "Width", 0), height = OptionalProperty<sal_Int32>(page, "Height", 0);
+  for (const MotionTarget& target : motion.targets) {
+    SpriteBox box;
+    uno::Reference<beans::XPropertySet> shape(target.shape, uno::UNO_QUERY);
+    awt::Rectangle bounds;
+    // A shape on its own has a box; a paragraph is drawn with its shape's pictures.
+    if (target.paragraph < 0 && shape.is() && width > 0 && height > 0 &&
+        shape->getPropertySetInfo()->hasPropertyByName("BoundRect") &&
+        (shape->getPropertyValue("BoundRect") >>= bounds) && bounds.Width > 0 && bounds.Height > 0) {
+      box = {bounds.X / width, bounds.Y / height, bounds.Width / width, bounds.Height / height};
+    }
+    motion.plan.targetBoxes.push_back(box);
+  }
   return motion;
 }
 

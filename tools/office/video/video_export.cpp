@@ -255,6 +255,25 @@ std::vector<std::string> RenderPictures(const VideoExportJob& job,
   return names;
 }
 
+// Each sprite's picture: the shape alone, transparent around it, at the video's scale, named
+// "sprite-<n>.png" in `folder`.
+std::vector<std::string> RenderSprites(const VideoExportJob& job, const std::vector<SlideMotion>& motions,
+                                       const VideoTimeline& timeline, const ScratchFolder& folder,
+                                       VideoFrameSize size) {
+  std::vector<std::string> paths;
+  for (const TimelineSprite& sprite : timeline.sprites) {
+    paths.push_back(folder.Join("sprite-" + std::to_string(paths.size() + 1) + ".png"));
+    const MotionTarget& target =
+        motions[static_cast<std::size_t>(sprite.slide)].targets[static_cast<std::size_t>(sprite.target)];
+    const SpritePixels pixels = SpritePixelsFor(sprite.box, size);
+    uno::Reference<lang::XComponent> shape(target.shape, uno::UNO_QUERY_THROW);
+    if (!RenderPagePicture(job.context, shape, paths.back(), pixels.width, pixels.height, PictureUse::kKept))
+      throw SaveError("LibreOffice could not render a shape of slide " + std::to_string(sprite.slide + 1) +
+                      " as a picture");
+  }
+  return paths;
+}
+
 // Where the deck's media is found: local files as they are, embedded parts through LibreOffice's own
 // copy of them or the deck's package (copied into the scratch folder). Nothing but a local file is
 // ever opened.
@@ -463,7 +482,8 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   ExportProgress progress(job.progress);
   const std::vector<std::string> names =
       RenderPictures(job, pages, motions, timeline, *folder, size, progress);
-  std::fprintf(stderr, "[DEBUG] %zu pictures rendered in %.2f s\n", names.size(),
+  const std::vector<std::string> sprites = RenderSprites(job, motions, timeline, *folder, size);
+  std::fprintf(stderr, "[DEBUG] %zu pictures and %zu sprites rendered in %.2f s\n", names.size(), sprites.size(),
                std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count());
   const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, kVideoFramesPerSecond);
   const std::string listPath = folder->Join("pictures.txt");
@@ -484,7 +504,7 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   encode.outputPath = job.outputPath;
   encode.logPath = folder->Join("encoder.log");
   encode.arguments = WithChapters(
-      EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames, timeline.media),
+      EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames, timeline.media, sprites),
       chaptersPath);
   progress.WatchEncoder(&encode.arguments, folder->Join("progress.txt"),
                         double(timeline.totalFrames) / kVideoFramesPerSecond);
