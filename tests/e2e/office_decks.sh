@@ -310,8 +310,9 @@ HEAD
 # write_effects_fodp <file>: a 16:9 deck (28 x 15.75 cm) of eight 3 s slides on white, each with one
 # red shape and one effect of 1 s that starts with the slide: 1 a fly-in from the bottom, 2 a motion
 # path 7 cm to the right, 3 a wipe in from the left, 4 a zoom in, 5 a spin by 90 degrees (of a bar
-# 8 x 2 cm), 6 a fly-out to the bottom, 7 a wipe out, 8 a zoom out. Every other shape is a 4 x 4 cm
-# square at 12 cm from the left, 6 cm from the top.
+# 8 x 2 cm), 6 a fly-out to the bottom, 7 a wipe out, 8 a zoom out, 9 a change of fill colour to
+# blue (which the video does not draw). Every other shape is a 4 x 4 cm square at 12 cm from the
+# left, 6 cm from the top.
 write_effects_fodp() {
   local file=$1 i
   local show='<anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="s" smil:attributeName="visibility" smil:to="visible"/>'
@@ -325,6 +326,7 @@ write_effects_fodp() {
     "exit|ooo-exit-fly-out|<anim:animate smil:dur=\"1s\" smil:targetElement=\"s\" smil:attributeName=\"x\" smil:values=\"x;x\" smil:keyTimes=\"0;1\"/><anim:animate smil:dur=\"1s\" smil:targetElement=\"s\" smil:attributeName=\"y\" smil:values=\"y;1+height/2\" smil:keyTimes=\"0;1\"/>$hide"
     "exit|ooo-exit-wipe|<anim:transitionFilter smil:dur=\"1s\" smil:targetElement=\"s\" smil:type=\"barWipe\" smil:subtype=\"leftToRight\" smil:mode=\"out\"/>$hide"
     "exit|ooo-exit-zoom|<anim:animate smil:dur=\"1s\" smil:fill=\"hold\" smil:targetElement=\"s\" smil:attributeName=\"width\" smil:values=\"width;0\" smil:keyTimes=\"0;1\"/><anim:animate smil:dur=\"1s\" smil:fill=\"hold\" smil:targetElement=\"s\" smil:attributeName=\"height\" smil:values=\"height;0\" smil:keyTimes=\"0;1\"/>$hide"
+    "emphasis|ooo-emphasis-fill-color|<anim:animateColor smil:dur=\"1s\" smil:fill=\"hold\" smil:targetElement=\"s\" smil:attributeName=\"fill-color\" smil:to=\"#0000ff\" anim:color-interpolation=\"rgb\" anim:color-interpolation-direction=\"clockwise\"/>"
   )
   {
     cat <<'HEAD'
