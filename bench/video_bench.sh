@@ -5,8 +5,10 @@
 # result (1280x720, the same durations, H.264/AAC with the transcoder's own settings, the same silent
 # stereo 44.1 kHz AAC track at 128 kb/s):
 #   soffice --convert-to pdf, pdftoppm to 1280x720 PNGs, one ffmpeg encode from a concat list.
-# Then the moving deck (a 1 s fade into every slide, three build steps a slide) against the same floor
-# with the fades: one ffmpeg encode of the PNGs through a chain of xfade filters.
+# Then the moving deck (a 1 s fade into every slide, three build steps a slide: the title flies in,
+# the two paragraphs of a text box come in one by one; on every fifth slide a fourth step moves the
+# picture along a path) against the same floor with the fades: one ffmpeg encode of the PNGs through a
+# chain of xfade filters (the floor draws no builds).
 # slidarex and the floors alternate, several runs each; the script prints every time, the medians and
 # their ratios, and then checks the look: a frame of the MP4 against LibreOffice's own picture of the
 # slide (SSIM), a constant 30 fps in the MP4, and the WMV that slidarex writes on the way (WMV2 and
@@ -71,7 +73,7 @@ EOF
       echo "<text:p xml:id=\"a$i\">Point one of slide $i.</text:p>"
       echo "<text:p xml:id=\"b$i\">Point two, a little longer than the first.</text:p></draw:text-box></draw:frame>"
       if [ $((i % 5)) -eq 0 ]; then
-        echo "<draw:frame svg:x=\"14cm\" svg:y=\"5cm\" svg:width=\"12cm\" svg:height=\"6.75cm\"><draw:image>"
+        echo "<draw:frame draw:id=\"p$i\" xml:id=\"p$i\" svg:x=\"14cm\" svg:y=\"5cm\" svg:width=\"12cm\" svg:height=\"6.75cm\"><draw:image>"
         echo "<office:binary-data>$picture</office:binary-data></draw:image></draw:frame>"
       fi
       if [ "$moving" = 1 ]; then
@@ -79,10 +81,23 @@ EOF
         for p in t a b; do
           echo "<anim:par smil:begin=\"next\"><anim:par smil:begin=\"0s\"><anim:par smil:begin=\"0s\""
           echo " smil:fill=\"hold\" presentation:node-type=\"on-click\" presentation:preset-class=\"entrance\""
+          if [ $p = t ]; then  # the title flies in from the bottom
+            echo " presentation:preset-id=\"ooo-entrance-fly-in\"><anim:set smil:begin=\"0s\" smil:dur=\"0.001s\""
+            echo " smil:fill=\"hold\" smil:targetElement=\"$p$i\" smil:attributeName=\"visibility\" smil:to=\"visible\"/>"
+            echo "<anim:animate smil:dur=\"0.5s\" smil:fill=\"hold\" smil:targetElement=\"$p$i\" smil:attributeName=\"y\""
+            echo " smil:values=\"1+height/2;y\" smil:keyTimes=\"0;1\"/></anim:par></anim:par></anim:par>"
+            continue
+          fi
           echo " presentation:preset-id=\"ooo-entrance-appear\"><anim:set smil:begin=\"0s\" smil:dur=\"0.001s\""
           echo " smil:fill=\"hold\" smil:targetElement=\"$p$i\" smil:attributeName=\"visibility\""
           echo " smil:to=\"visible\"/></anim:par></anim:par></anim:par>"
         done
+        if [ $((i % 5)) -eq 0 ]; then  # the picture moves along a path, on a click of its own
+          echo "<anim:par smil:begin=\"next\"><anim:par smil:begin=\"0s\"><anim:par smil:begin=\"0s\""
+          echo " smil:fill=\"hold\" presentation:node-type=\"on-click\" presentation:preset-class=\"motion-path\""
+          echo " presentation:preset-id=\"ooo-motionpath-left\"><anim:animateMotion smil:dur=\"1s\" smil:fill=\"hold\""
+          echo " smil:targetElement=\"p$i\" svg:path=\"M 0 0 L -0.05 0.1\"/></anim:par></anim:par></anim:par>"
+        fi
         echo '</anim:seq></anim:par>'
       fi
       echo "</draw:page>"
