@@ -307,12 +307,13 @@ HEAD
   } >"$file"
 }
 
-# write_effects_fodp <file>: a 16:9 deck (28 x 15.75 cm) of eight 3 s slides on white, each with one
+# write_effects_fodp <file>: a 16:9 deck (28 x 15.75 cm) of 3 s slides on light blue, each with one
 # red shape and one effect of 1 s that starts with the slide: 1 a fly-in from the bottom, 2 a motion
 # path 7 cm to the right, 3 a wipe in from the left, 4 a zoom in, 5 a spin by 90 degrees (of a bar
 # 8 x 2 cm), 6 a fly-out to the bottom, 7 a wipe out, 8 a zoom out, 9 a change of fill colour to
 # blue (which the video does not draw). Every other shape is a 4 x 4 cm square at 12 cm from the
-# left, 6 cm from the top.
+# left, 6 cm from the top. Slide 10 has a text box of two paragraphs, a black one shown from the start
+# and a red one that flies in from the bottom.
 write_effects_fodp() {
   local file=$1 i
   local show='<anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="s" smil:attributeName="visibility" smil:to="visible"/>'
@@ -334,8 +335,10 @@ write_effects_fodp() {
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:smil="urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0" xmlns:anim="urn:oasis:names:tc:opendocument:xmlns:animation:1.0" xmlns:xml="http://www.w3.org/XML/1998/namespace" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
  <office:automatic-styles>
   <style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout>
-  <style:style style:name="slide" style:family="drawing-page"><style:drawing-page-properties presentation:transition-type="automatic" presentation:duration="PT3S"/></style:style>
+  <style:style style:name="slide" style:family="drawing-page"><style:drawing-page-properties draw:fill="solid" draw:fill-color="#c0d0ff" draw:background-size="full" presentation:transition-type="automatic" presentation:duration="PT3S"/></style:style>
   <style:style style:name="red" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#ff0000" draw:stroke="none"/></style:style>
+  <style:style style:name="black-text" style:family="paragraph"><style:text-properties fo:font-size="40pt" fo:color="#000000"/></style:style>
+  <style:style style:name="red-text" style:family="paragraph"><style:text-properties fo:font-size="60pt" fo:font-weight="bold" fo:color="#ff0000"/></style:style>
  </office:automatic-styles>
  <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
  <office:body><office:presentation>
@@ -348,6 +351,11 @@ HEAD
       printf '  <draw:page draw:name="p%d" draw:style-name="slide" draw:master-page-name="Default"><draw:rect draw:style-name="red" draw:id="%s" xml:id="%s" %s/>\n' "$((i + 1))" "$id" "$id" "$place"
       printf '   <anim:par presentation:node-type="timing-root"><anim:seq presentation:node-type="main-sequence"><anim:par smil:begin="0s"><anim:par smil:begin="0s"><anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="with-previous" presentation:preset-class="%s" presentation:preset-id="%s">%s</anim:par></anim:par></anim:par></anim:seq></anim:par>\n  </draw:page>\n' "$class" "$preset" "$nodes"
     done
+    local fly=${effects[0]#*|}
+    fly=${fly#*|}
+    fly=${fly//targetElement=\"s\"/targetElement=\"q2\"}
+    printf '  <draw:page draw:name="p10" draw:style-name="slide" draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="24cm" svg:height="8cm"><draw:text-box><text:p text:style-name="black-text">Shown from the start</text:p><text:p text:style-name="red-text" xml:id="q2">Flying in</text:p></draw:text-box></draw:frame>\n'
+    printf '   <anim:par presentation:node-type="timing-root"><anim:seq presentation:node-type="main-sequence"><anim:par smil:begin="0s"><anim:par smil:begin="0s"><anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="with-previous" presentation:preset-class="entrance" presentation:preset-id="ooo-entrance-fly-in">%s</anim:par></anim:par></anim:par></anim:seq></anim:par>\n  </draw:page>\n' "$fly"
     printf ' </office:presentation></office:body>\n</office:document>\n'
   } >"$file"
 }

@@ -150,7 +150,9 @@ bool RenderPagePicture(const uno::Reference<uno::XComponentContext>& context,
   beans::PropertyValue settings[] = {Property("PixelWidth", uno::Any(sal_Int32(width))),
                                      Property("PixelHeight", uno::Any(sal_Int32(height))),
                                      Property("Compression", uno::Any(sal_Int32(frame ? 1 : 6))),
-                                     Property("Translucent", uno::Any(!frame))};
+                                     // LibreOffice reads the transparency as a number: a true here does nothing
+                                     Property("Translucent", use == PictureUse::kSprite ? uno::Any(sal_Int32(1))
+                                                                                         : uno::Any(!frame))};
   beans::PropertyValue properties[] = {
       Property("URL", uno::Any(FileUrl(path))), Property("MediaType", uno::Any(rtl::OUString("image/png"))),
       Property("FilterData", uno::Any(uno::Sequence<beans::PropertyValue>(settings, 4)))};

@@ -29,8 +29,9 @@ std::string DeckTitle(const css::uno::Reference<css::lang::XComponent>& document
 office::PictureSize WebPictureSize(const css::uno::Reference<css::lang::XComponent>& document);
 
 // What a picture is for: a web page keeps it as LibreOffice writes it; a video frame is read once and
-// deleted, so it is written fast (least compression) and opaque (a video has no transparency).
-enum class PictureUse { kKept, kVideoFrame };
+// deleted, so it is written fast (least compression) and opaque (a video has no transparency); a
+// sprite (one shape drawn over the video's pictures) is transparent around the shape.
+enum class PictureUse { kKept, kVideoFrame, kSprite };
 
 // Renders one page (a slide) as a PNG of `width` x `height` at `path`; false when LibreOffice cannot.
 bool RenderPagePicture(const css::uno::Reference<css::uno::XComponentContext>& context,

@@ -36,17 +36,23 @@ class Formula {
   double Sum() {
     double value = Product();
     for (;;) {
-      if (Take('+')) value += Product();
-      else if (Take('-')) value -= Product();
-      else return value;
+      if (Take('+'))
+        value += Product();
+      else if (Take('-'))
+        value -= Product();
+      else
+        return value;
     }
   }
   double Product() {
     double value = Unary();
     for (;;) {
-      if (Take('*')) value *= Unary();
-      else if (Take('/')) value /= Unary();
-      else return value;
+      if (Take('*'))
+        value *= Unary();
+      else if (Take('/'))
+        value /= Unary();
+      else
+        return value;
     }
   }
   double Unary() {
@@ -73,8 +79,8 @@ class Formula {
       return value;
     }
     std::string name;
-    while (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_' ||
-                                  text_[at_] == '$')) {
+    while (at_ < text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_' || text_[at_] == '$')) {
       name += text_[at_++];
     }
     if (name.empty()) return Fail();
@@ -332,7 +338,8 @@ void Apply(const AnimationPrimitive& p, double progress, Attributes* a) {
         if (!p.values.empty()) {
           const std::size_t n = p.values.size();
           std::size_t i = 0;
-          while (i + 1 < n && progress >= (p.keyTimes.size() == n ? p.keyTimes[i + 1] : double(i + 1) / double(n - 1)))
+          while (i + 1 < n &&
+                 progress >= (p.keyTimes.size() == n ? p.keyTimes[i + 1] : double(i + 1) / double(n - 1)))
             ++i;
           to = p.values[i];
         }
@@ -375,7 +382,8 @@ void Apply(const AnimationPrimitive& p, double progress, Attributes* a) {
           toX *= fromX;
           toY *= fromY;
         } else if (p.values.size() >= 2) {
-          if (!Pair(p.values.front(), variables, &fromX, &fromY) || !Pair(p.values.back(), variables, &toX, &toY))
+          if (!Pair(p.values.front(), variables, &fromX, &fromY) ||
+              !Pair(p.values.back(), variables, &toX, &toY))
             return;
         } else {
           return;
@@ -404,14 +412,36 @@ void Apply(const AnimationPrimitive& p, double progress, Attributes* a) {
 }
 
 enum TransitionType {
-  kBarWipe = 1, kBoxWipe = 2, kFourBoxWipe = 3, kBarnDoorWipe = 4, kIrisWipe = 12, kEllipseWipe = 17,
-  kClockWipe = 22, kSlideWipe = 36, kFade = 37, kRandomBarWipe = 38, kCheckerBoardWipe = 39, kDissolve = 40,
+  kBarWipe = 1,
+  kBoxWipe = 2,
+  kFourBoxWipe = 3,
+  kBarnDoorWipe = 4,
+  kIrisWipe = 12,
+  kEllipseWipe = 17,
+  kClockWipe = 22,
+  kSlideWipe = 36,
+  kFade = 37,
+  kRandomBarWipe = 38,
+  kCheckerBoardWipe = 39,
+  kDissolve = 40,
   kBlindsWipe = 41,
 };
 enum TransitionSubtype {
-  kLeftToRight = 1, kTopToBottom = 2, kCornersIn = 11, kCornersOut = 12, kVertical = 13, kHorizontal = 14,
-  kDown = 19, kRectangle = 25, kDiamond = 26, kCircle = 27, kFromLeft = 97, kFromTop = 98, kFromRight = 99,
-  kFromBottom = 100, kAcross = 108,
+  kLeftToRight = 1,
+  kTopToBottom = 2,
+  kCornersIn = 11,
+  kCornersOut = 12,
+  kVertical = 13,
+  kHorizontal = 14,
+  kDown = 19,
+  kRectangle = 25,
+  kDiamond = 26,
+  kCircle = 27,
+  kFromLeft = 97,
+  kFromTop = 98,
+  kFromRight = 99,
+  kFromBottom = 100,
+  kAcross = 108,
 };
 
 }  // namespace
@@ -454,7 +484,8 @@ MaskKind FilterMask(int type, int subtype, bool reverse) {
       if (subtype == kTopToBottom) return reverse ? MaskKind::kWipeUp : MaskKind::kWipeDown;
       return reverse ? MaskKind::kWipeLeft : MaskKind::kWipeRight;
     case kBarnDoorWipe:
-      if (subtype == kHorizontal) return reverse ? MaskKind::kSplitInHorizontal : MaskKind::kSplitOutHorizontal;
+      if (subtype == kHorizontal)
+        return reverse ? MaskKind::kSplitInHorizontal : MaskKind::kSplitOutHorizontal;
       return reverse ? MaskKind::kSplitInVertical : MaskKind::kSplitOutVertical;
     case kBoxWipe:
     case kFourBoxWipe:
@@ -474,11 +505,16 @@ MaskKind FilterMask(int type, int subtype, bool reverse) {
       return MaskKind::kClock;
     case kSlideWipe:
       switch (subtype) {
-        case kFromLeft: return MaskKind::kSlideFromLeft;
-        case kFromRight: return MaskKind::kSlideFromRight;
-        case kFromTop: return MaskKind::kSlideFromTop;
-        case kFromBottom: return MaskKind::kSlideFromBottom;
-        default: return MaskKind::kNone;
+        case kFromLeft:
+          return MaskKind::kSlideFromLeft;
+        case kFromRight:
+          return MaskKind::kSlideFromRight;
+        case kFromTop:
+          return MaskKind::kSlideFromTop;
+        case kFromBottom:
+          return MaskKind::kSlideFromBottom;
+        default:
+          return MaskKind::kNone;
       }
     default:
       return MaskKind::kNone;
@@ -492,26 +528,30 @@ std::string UndrawnPrimitive(const AnimationPrimitive& p) {
       if (p.attribute == "visibility" || p.attribute == "x" || p.attribute == "y" || p.attribute == "width" ||
           p.attribute == "height" || p.attribute == "opacity" || p.attribute == "rotate")
         return "";
-      return std::string(p.kind == AnimationNodeKind::kSet ? "set" : "animate") + " of \"" + p.attribute + "\"";
+      return std::string(p.kind == AnimationNodeKind::kSet ? "set" : "animate") + " of \"" + p.attribute +
+             "\"";
     case AnimationNodeKind::kMotion: {
       double x, y;
       return PathPoint(p.path, 0, &x, &y) ? "" : "animate motion along \"" + p.path + "\"";
     }
     case AnimationNodeKind::kTransform:
-      return p.attribute == "rotate" || p.attribute == "scale" ? "" : "animate transform of \"" + p.attribute + "\"";
+      return p.attribute == "rotate" || p.attribute == "scale"
+                 ? ""
+                 : "animate transform of \"" + p.attribute + "\"";
     case AnimationNodeKind::kColor:
       return "animate colour of \"" + p.attribute + "\"";
     case AnimationNodeKind::kFilter:
       return FilterIsDrawn(p.filterType, p.filterSubtype)
                  ? ""
-                 : "transition filter " + std::to_string(p.filterType) + "/" + std::to_string(p.filterSubtype);
+                 : "transition filter " + std::to_string(p.filterType) + "/" +
+                       std::to_string(p.filterSubtype);
     default:
       return p.attribute.empty() ? "an unknown node" : p.attribute;
   }
 }
 
-SpriteFrame EvaluateSprite(const std::vector<EffectAnimation>& effects, const SpriteBox& box, bool visibleAtStart,
-                           double seconds) {
+SpriteFrame EvaluateSprite(const std::vector<EffectAnimation>& effects, const SpriteBox& box,
+                           bool visibleAtStart, double seconds) {
   Attributes a;
   a.x = box.x + box.width / 2;
   a.y = box.y + box.height / 2;
@@ -523,7 +563,8 @@ SpriteFrame EvaluateSprite(const std::vector<EffectAnimation>& effects, const Sp
   std::vector<std::pair<double, const AnimationPrimitive*>> ordered;
   for (const EffectAnimation& effect : effects)
     for (const AnimationPrimitive& p : effect.primitives) ordered.emplace_back(effect.start + p.begin, &p);
-  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto& l, const auto& r) { return l.first < r.first; });
   for (const auto& [begin, p] : ordered) {
     double progress = 0;
     if (UndrawnPrimitive(*p).empty() && Progress(*p, seconds - begin, &progress)) Apply(*p, progress, &a);

@@ -47,16 +47,35 @@ struct SpriteBox {
 // across its box): a wipe, a split, a box, a circle, blinds, a clock hand, or a slide of the content.
 enum class MaskKind {
   kNone,
-  kWipeRight, kWipeLeft, kWipeDown, kWipeUp,   // the shown part grows from one side
-  kSplitOutVertical, kSplitInVertical,         // a band around the centre line grows, or two from the edges
-  kSplitOutHorizontal, kSplitInHorizontal,
-  kBoxOut, kBoxIn,                             // a rectangle from the centre, or a frame from the edges
-  kDiamondOut, kDiamondIn,
-  kCircleOut, kCircleIn,
-  kBlindsHorizontal, kBlindsVertical,          // six bands, each growing
-  kCheckerAcross, kCheckerDown,
-  kClock,                                      // a sweep from twelve o'clock, clockwise
-  kSlideFromLeft, kSlideFromRight, kSlideFromTop, kSlideFromBottom,  // the content slides in, clipped to its box
+  // the shown part grows from one side
+  kWipeRight,
+  kWipeLeft,
+  kWipeDown,
+  kWipeUp,
+  // a band around the centre line grows (out), or two from the edges (in)
+  kSplitOutVertical,
+  kSplitInVertical,
+  kSplitOutHorizontal,
+  kSplitInHorizontal,
+  // a rectangle, a diamond or a circle from the centre (out), or a frame closing in from the edges (in)
+  kBoxOut,
+  kBoxIn,
+  kDiamondOut,
+  kDiamondIn,
+  kCircleOut,
+  kCircleIn,
+  // six bands, each growing; a checkerboard of eight, each growing
+  kBlindsHorizontal,
+  kBlindsVertical,
+  kCheckerAcross,
+  kCheckerDown,
+  // a sweep from twelve o'clock, clockwise
+  kClock,
+  // the content slides in from a side, cut to its box
+  kSlideFromLeft,
+  kSlideFromRight,
+  kSlideFromTop,
+  kSlideFromBottom,
 };
 
 struct SpriteMask {
@@ -85,8 +104,8 @@ std::string UndrawnPrimitive(const AnimationPrimitive& primitive);
 
 // The shape `box` at `seconds` on the slide under `effects` (in order of their start), visible at the
 // slide's start or not. Whatever cannot be drawn is left out.
-SpriteFrame EvaluateSprite(const std::vector<EffectAnimation>& effects, const SpriteBox& box, bool visibleAtStart,
-                           double seconds);
+SpriteFrame EvaluateSprite(const std::vector<EffectAnimation>& effects, const SpriteBox& box,
+                           bool visibleAtStart, double seconds);
 
 // The arithmetic of the formulas: numbers, + - * / ^, parentheses, the variables given and pi, e;
 // abs, sqrt, sin, cos, tan, asin, acos, atan, exp, log, min, max. False for anything else.

@@ -6,21 +6,22 @@
 #include <com/sun/star/animations/AnimationNodeType.hpp>
 #include <com/sun/star/animations/AnimationTransformType.hpp>
 #include <com/sun/star/animations/Timing.hpp>
+#include <com/sun/star/animations/TransitionType.hpp>
 #include <com/sun/star/animations/ValuePair.hpp>
+#include <com/sun/star/animations/XAnimate.hpp>
 #include <com/sun/star/animations/XAnimateMotion.hpp>
 #include <com/sun/star/animations/XAnimateTransform.hpp>
-#include <com/sun/star/awt/Rectangle.hpp>
-#include <com/sun/star/animations/TransitionType.hpp>
-#include <com/sun/star/animations/XAnimate.hpp>
 #include <com/sun/star/animations/XAnimationNode.hpp>
 #include <com/sun/star/animations/XAnimationNodeSupplier.hpp>
 #include <com/sun/star/animations/XAudio.hpp>
 #include <com/sun/star/animations/XCommand.hpp>
 #include <com/sun/star/animations/XTransitionFilter.hpp>
+#include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/presentation/AnimationSpeed.hpp>
 #include <com/sun/star/presentation/EffectCommands.hpp>
 #include <com/sun/star/presentation/EffectNodeType.hpp>
@@ -108,7 +109,8 @@ std::string AttributeName(const rtl::OUString& name) {
 }
 
 // One node of an effect as plain data.
-AnimationPrimitive ReadPrimitive(const uno::Reference<animations::XAnimationNode>& node, sal_Int16 effectFill) {
+AnimationPrimitive ReadPrimitive(const uno::Reference<animations::XAnimationNode>& node,
+                                 sal_Int16 effectFill) {
   AnimationPrimitive p;
   p.begin = Seconds(node->getBegin(), 0);
   p.seconds = Seconds(node->getDuration(), 0);
@@ -120,14 +122,30 @@ AnimationPrimitive ReadPrimitive(const uno::Reference<animations::XAnimationNode
   p.hold = fill != animations::AnimationFill::REMOVE;
   uno::Reference<animations::XAnimate> animate(node, uno::UNO_QUERY);
   switch (node->getType()) {
-    case animations::AnimationNodeType::SET: p.kind = AnimationNodeKind::kSet; break;
-    case animations::AnimationNodeType::ANIMATE: p.kind = AnimationNodeKind::kAnimate; break;
-    case animations::AnimationNodeType::ANIMATEMOTION: p.kind = AnimationNodeKind::kMotion; break;
-    case animations::AnimationNodeType::ANIMATECOLOR: p.kind = AnimationNodeKind::kColor; break;
-    case animations::AnimationNodeType::ANIMATETRANSFORM: p.kind = AnimationNodeKind::kTransform; break;
-    case animations::AnimationNodeType::TRANSITIONFILTER: p.kind = AnimationNodeKind::kFilter; break;
-    case animations::AnimationNodeType::ITERATE: p.attribute = "an iteration (text by word or letter)"; return p;
-    default: p.attribute = "a node of type " + std::to_string(node->getType()); return p;
+    case animations::AnimationNodeType::SET:
+      p.kind = AnimationNodeKind::kSet;
+      break;
+    case animations::AnimationNodeType::ANIMATE:
+      p.kind = AnimationNodeKind::kAnimate;
+      break;
+    case animations::AnimationNodeType::ANIMATEMOTION:
+      p.kind = AnimationNodeKind::kMotion;
+      break;
+    case animations::AnimationNodeType::ANIMATECOLOR:
+      p.kind = AnimationNodeKind::kColor;
+      break;
+    case animations::AnimationNodeType::ANIMATETRANSFORM:
+      p.kind = AnimationNodeKind::kTransform;
+      break;
+    case animations::AnimationNodeType::TRANSITIONFILTER:
+      p.kind = AnimationNodeKind::kFilter;
+      break;
+    case animations::AnimationNodeType::ITERATE:
+      p.attribute = "an iteration (text by word or letter)";
+      return p;
+    default:
+      p.attribute = "a node of type " + std::to_string(node->getType());
+      return p;
   }
   if (!animate.is()) return p;
   p.attribute = AttributeName(animate->getAttributeName());
@@ -143,8 +161,8 @@ AnimationPrimitive ReadPrimitive(const uno::Reference<animations::XAnimationNode
   uno::Reference<animations::XAnimateTransform> transform(node, uno::UNO_QUERY);
   if (transform.is()) {
     const sal_Int16 type = transform->getTransformType();
-    p.attribute = type == animations::AnimationTransformType::SCALE    ? "scale"
-                  : type == animations::AnimationTransformType::ROTATE ? "rotate"
+    p.attribute = type == animations::AnimationTransformType::SCALE       ? "scale"
+                  : type == animations::AnimationTransformType::ROTATE    ? "rotate"
                   : type == animations::AnimationTransformType::TRANSLATE ? "translate"
                                                                           : "skew";
   }
@@ -165,7 +183,8 @@ EffectAnimation ReadAnimation(const uno::Reference<animations::XAnimationNode>& 
   if (fill == animations::AnimationFill::DEFAULT) fill = animations::AnimationFill::HOLD;
   for (const auto& child : Children(effect)) {
     const sal_Int16 type = child->getType();
-    if (type == animations::AnimationNodeType::AUDIO || type == animations::AnimationNodeType::COMMAND) continue;
+    if (type == animations::AnimationNodeType::AUDIO || type == animations::AnimationNodeType::COMMAND)
+      continue;
     animation.primitives.push_back(ReadPrimitive(child, fill));
   }
   return animation;
@@ -265,12 +284,13 @@ void NoteUnrendered(const uno::Reference<animations::XAnimationNode>& effect, co
     const std::string why = UndrawnPrimitive(p);
     if (!why.empty()) note(name + " is not rendered in full: its " + why + " is left out");
   }
-  if (built.moves && target.paragraph >= 0)
-    note(name + " on a paragraph is not rendered (" +
+  if (built.moves && target.paragraph >= 0 && !target.onPage)
+    note(name + " on a paragraph in a group is not rendered (" +
          (built.kind == EffectKind::kOther ? "the paragraph stays as it is" : "a cut at its start") + ")");
 }
 
-void ReadMainSequence(const uno::Reference<animations::XAnimationNode>& sequence, SlideMotion* motion,
+void ReadMainSequence(const uno::Reference<beans::XPropertySet>& page,
+                      const uno::Reference<animations::XAnimationNode>& sequence, SlideMotion* motion,
                       std::vector<std::string>* notes) {
   int step = 0;
   for (const auto& click : Children(sequence)) {
@@ -292,6 +312,7 @@ void ReadMainSequence(const uno::Reference<animations::XAnimationNode>& sequence
         ReadEffectMedia(effect, step, begin, motion);
         MotionTarget target;
         if (!EffectTarget(effect, &target)) continue;
+        target.onPage = PageShapeIndex(page, target.shape) >= 0;
         BuildEffect built;
         built.step = step;
         built.begin = begin;
@@ -365,7 +386,7 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
         supplier.is() ? supplier->getAnimationNode() : uno::Reference<animations::XAnimationNode>();
     for (const auto& sequence : root.is() ? Children(root) : decltype(Children(root))()) {
       if (Int16Data(sequence, "node-type") == presentation::EffectNodeType::MAIN_SEQUENCE) {
-        ReadMainSequence(sequence, &motion, notes);
+        ReadMainSequence(page, sequence, &motion, notes);
       }
     }
   } catch (const uno::Exception&) {
@@ -378,13 +399,15 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
                        motion.media.end());
   }
   motion.plan.targetCount = static_cast<int>(motion.targets.size());
-  const double width = OptionalProperty<sal_Int32>(page, "Width", 0), height = OptionalProperty<sal_Int32>(page, "Height", 0);
+  const double width = OptionalProperty<sal_Int32>(page, "Width", 0),
+               height = OptionalProperty<sal_Int32>(page, "Height", 0);
   for (const MotionTarget& target : motion.targets) {
     SpriteBox box;
     uno::Reference<beans::XPropertySet> shape(target.shape, uno::UNO_QUERY);
     awt::Rectangle bounds;
-    // A shape on its own has a box; a paragraph is drawn with its shape's pictures.
-    if (target.paragraph < 0 && shape.is() && width > 0 && height > 0 &&
+    // A shape has a box; so has a paragraph, its shape's (drawn from a copy of the deck, which finds
+    // the shape only among the page's own).
+    if ((target.paragraph < 0 || target.onPage) && shape.is() && width > 0 && height > 0 &&
         shape->getPropertySetInfo()->hasPropertyByName("BoundRect") &&
         (shape->getPropertyValue("BoundRect") >>= bounds) && bounds.Width > 0 && bounds.Height > 0) {
       box = {bounds.X / width, bounds.Y / height, bounds.Width / width, bounds.Height / height};
@@ -392,6 +415,15 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
     motion.plan.targetBoxes.push_back(box);
   }
   return motion;
+}
+
+sal_Int32 PageShapeIndex(const uno::Reference<beans::XPropertySet>& page, const uno::Reference<drawing::XShape>& shape) {
+  uno::Reference<container::XIndexAccess> shapes(page, uno::UNO_QUERY_THROW);
+  for (sal_Int32 i = 0; i < shapes->getCount(); ++i) {
+    uno::Reference<drawing::XShape> candidate(shapes->getByIndex(i), uno::UNO_QUERY);
+    if (candidate == shape) return i;
+  }
+  return -1;
 }
 
 bool HidesParagraphs(const std::vector<MotionTarget>& targets, const std::vector<bool>& shown) {

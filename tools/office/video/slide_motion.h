@@ -14,6 +14,7 @@
 struct MotionTarget {
   css::uno::Reference<css::drawing::XShape> shape;
   int paragraph = -1;
+  bool onPage = true;  // one of the page's own shapes, not in a group
 };
 
 // A sound that the page starts by itself (its main sequence, its transition): a media shape that a
@@ -37,6 +38,10 @@ struct SlideMotion {
 // `notes` (the slide then changes with a cross-fade, or shows its last state from the start).
 SlideMotion ReadSlideMotion(const css::uno::Reference<css::beans::XPropertySet>& page,
                             std::vector<std::string>* notes);
+
+// The position of `shape` among the shapes of `page`; -1 where it is not one of them (in a group).
+sal_Int32 PageShapeIndex(const css::uno::Reference<css::beans::XPropertySet>& page,
+                         const css::uno::Reference<css::drawing::XShape>& shape);
 
 // Whether a state leaves a paragraph of a text out. Such a state is not drawn through BuildState but
 // from a copy of the deck of its own (video_export.cpp says why).

@@ -62,7 +62,8 @@ struct PictureChains {
 };
 
 std::string JoinChain(const TimelineItem& item, const std::string& from, const std::string& to,
-                      const std::string& timeBase, const std::string& label, std::size_t i, int framesPerSecond) {
+                      const std::string& timeBase, const std::string& label, std::size_t i,
+                      int framesPerSecond) {
   // A join's pictures are held for its frames, one frame per frame time, and cross over.
   const std::string hold = timeBase + ",loop=loop=" + std::to_string(item.frames - 1) + ":size=1,setpts=N*2";
   const std::string a = "[j" + std::to_string(i) + "a]", b = "[j" + std::to_string(i) + "b]";
@@ -70,13 +71,12 @@ std::string JoinChain(const TimelineItem& item, const std::string& from, const s
   if (item.transition == "fade") {
     // The plain cross-fade, the commonest join, as the incoming picture laid over the outgoing one
     // with a rising opacity: the same blend as xfade's fade at a quarter of its cost.
-    return from + hold + a + ";\n" + to + hold + ",format=yuva420p,fade=t=in:st=0:d=" + seconds + ":alpha=1" + b +
-           ";\n" + a + b + "overlay=format=yuv420:eof_action=pass" + label + ";\n";
+    return from + hold + a + ";\n" + to + hold + ",format=yuva420p,fade=t=in:st=0:d=" + seconds + ":alpha=1" +
+           b + ";\n" + a + b + "overlay=format=yuv420:eof_action=pass" + label + ";\n";
   }
   return from + hold + a + ";\n" + to + hold + b + ";\n" + a + b + "xfade=transition=" + item.transition +
          ":duration=" + seconds + ":offset=0" + label + ";\n";
 }
-
 
 // A value per frame as an expression of the frame number `n`: straight pieces, each within a quarter
 // of a unit of the values it stands for, chosen by a balanced tree of comparisons.
@@ -124,40 +124,60 @@ std::string MaskExpression(MaskKind kind, const std::string& P) {
   const std::string u = "(X/W)", v = "(Y/H)";
   const std::string du = "abs(X/W-0.5)", dv = "abs(Y/H-0.5)";
   switch (kind) {
-    case MaskKind::kWipeRight: return "lte(" + u + "," + P + ")";
-    case MaskKind::kWipeLeft: return "gte(" + u + ",1-" + P + ")";
-    case MaskKind::kWipeDown: return "lte(" + v + "," + P + ")";
-    case MaskKind::kWipeUp: return "gte(" + v + ",1-" + P + ")";
-    case MaskKind::kSplitOutVertical: return "lte(" + du + "," + P + "/2)";
-    case MaskKind::kSplitInVertical: return "gte(" + du + ",(1-" + P + ")/2)";
-    case MaskKind::kSplitOutHorizontal: return "lte(" + dv + "," + P + "/2)";
-    case MaskKind::kSplitInHorizontal: return "gte(" + dv + ",(1-" + P + ")/2)";
-    case MaskKind::kBoxOut: return "lte(max(" + du + "," + dv + ")," + P + "/2)";
-    case MaskKind::kBoxIn: return "gte(max(" + du + "," + dv + "),(1-" + P + ")/2)";
-    case MaskKind::kDiamondOut: return "lte(" + du + "+" + dv + "," + P + ")";
-    case MaskKind::kDiamondIn: return "gte(" + du + "+" + dv + ",1-" + P + ")";
-    case MaskKind::kCircleOut: return "lte(hypot(X/W-0.5,Y/H-0.5)," + P + "*0.7072)";
-    case MaskKind::kCircleIn: return "gte(hypot(X/W-0.5,Y/H-0.5),(1-" + P + ")*0.7072)";
-    case MaskKind::kBlindsHorizontal: return "lte(mod(" + v + "*6,1)," + P + ")";
-    case MaskKind::kBlindsVertical: return "lte(mod(" + u + "*6,1)," + P + ")";
-    case MaskKind::kCheckerAcross: return "lte(mod(" + u + "*8+0.5*mod(floor(" + v + "*8),2),1)," + P + ")";
-    case MaskKind::kCheckerDown: return "lte(mod(" + v + "*8+0.5*mod(floor(" + u + "*8),2),1)," + P + ")";
-    case MaskKind::kClock: return "lte(mod(atan2(X/W-0.5,0.5-Y/H)+2*PI,2*PI)/(2*PI)," + P + ")";
-    default: return "1";
+    case MaskKind::kWipeRight:
+      return "lte(" + u + "," + P + ")";
+    case MaskKind::kWipeLeft:
+      return "gte(" + u + ",1-" + P + ")";
+    case MaskKind::kWipeDown:
+      return "lte(" + v + "," + P + ")";
+    case MaskKind::kWipeUp:
+      return "gte(" + v + ",1-" + P + ")";
+    case MaskKind::kSplitOutVertical:
+      return "lte(" + du + "," + P + "/2)";
+    case MaskKind::kSplitInVertical:
+      return "gte(" + du + ",(1-" + P + ")/2)";
+    case MaskKind::kSplitOutHorizontal:
+      return "lte(" + dv + "," + P + "/2)";
+    case MaskKind::kSplitInHorizontal:
+      return "gte(" + dv + ",(1-" + P + ")/2)";
+    case MaskKind::kBoxOut:
+      return "lte(max(" + du + "," + dv + ")," + P + "/2)";
+    case MaskKind::kBoxIn:
+      return "gte(max(" + du + "," + dv + "),(1-" + P + ")/2)";
+    case MaskKind::kDiamondOut:
+      return "lte(" + du + "+" + dv + "," + P + ")";
+    case MaskKind::kDiamondIn:
+      return "gte(" + du + "+" + dv + ",1-" + P + ")";
+    case MaskKind::kCircleOut:
+      return "lte(hypot(X/W-0.5,Y/H-0.5)," + P + "*0.7072)";
+    case MaskKind::kCircleIn:
+      return "gte(hypot(X/W-0.5,Y/H-0.5),(1-" + P + ")*0.7072)";
+    case MaskKind::kBlindsHorizontal:
+      return "lte(mod(" + v + "*6,1)," + P + ")";
+    case MaskKind::kBlindsVertical:
+      return "lte(mod(" + u + "*6,1)," + P + ")";
+    case MaskKind::kCheckerAcross:
+      return "lte(mod(" + u + "*8+0.5*mod(floor(" + v + "*8),2),1)," + P + ")";
+    case MaskKind::kCheckerDown:
+      return "lte(mod(" + v + "*8+0.5*mod(floor(" + u + "*8),2),1)," + P + ")";
+    case MaskKind::kClock:
+      return "lte(mod(atan2(X/W-0.5,0.5-Y/H)+2*PI,2*PI)/(2*PI)," + P + ")";
+    default:
+      return "1";
   }
 }
 
 bool Slides(MaskKind kind) {
-  return kind == MaskKind::kSlideFromLeft || kind == MaskKind::kSlideFromRight || kind == MaskKind::kSlideFromTop ||
-         kind == MaskKind::kSlideFromBottom;
+  return kind == MaskKind::kSlideFromLeft || kind == MaskKind::kSlideFromRight ||
+         kind == MaskKind::kSlideFromTop || kind == MaskKind::kSlideFromBottom;
 }
 
 // The chain that draws one use of a sprite over the stream `base`, giving `out`: the sprite's picture
 // held for the stretch's frames, slid, masked and faded, turned, scaled, and laid over the base where
 // its centre stands in each frame. Steps that no frame needs are left out.
 std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, const std::string& in,
-                        const std::string& base, const std::string& out, const std::string& tag, VideoFrameSize size,
-                        int framesPerSecond) {
+                        const std::string& base, const std::string& out, const std::string& tag,
+                        VideoFrameSize size, int framesPerSecond) {
   const SpritePixels pixels = SpritePixelsFor(sprite.box, size);
   const std::size_t frames = use.frames.size();
   std::vector<double> opacity, angle, x, y, w, h;
@@ -169,8 +189,10 @@ std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, cons
     angle.push_back(f.angle);
     turns = turns || std::fabs(std::remainder(f.angle, 360.0)) > 0.01;
     if (f.mask.kind != MaskKind::kNone && std::find(kinds.begin(), kinds.end(), f.mask.kind) == kinds.end()) {
-      if (!Slides(f.mask.kind)) kinds.push_back(f.mask.kind);
-      else if (slide == MaskKind::kNone) slide = f.mask.kind;
+      if (!Slides(f.mask.kind))
+        kinds.push_back(f.mask.kind);
+      else if (slide == MaskKind::kNone)
+        slide = f.mask.kind;
     }
   }
   const int canvas = 2 * static_cast<int>(std::ceil(std::hypot(pixels.width, pixels.height) / 2));
@@ -197,8 +219,8 @@ std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, cons
     return p;
   };
   const std::string timeBase = "settb=1/" + std::to_string(2 * framesPerSecond);
-  std::string text = in + "format=rgba," + timeBase + ",loop=loop=" + std::to_string(frames - 1) +
-                     ":size=1,setpts=N*2";
+  std::string text =
+      in + "format=rgba," + timeBase + ",loop=loop=" + std::to_string(frames - 1) + ":size=1,setpts=N*2";
   const std::string W = std::to_string(pixels.width), H = std::to_string(pixels.height);
   if (slide != MaskKind::kNone) {
     // The content slides in from a side, cut to its box: a window over the picture and a transparent
@@ -206,16 +228,20 @@ std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, cons
     const std::string P = "min(1," + FramesExpression(progress(slide), "n") + ")";
     switch (slide) {
       case MaskKind::kSlideFromBottom:
-        text += ",pad=" + W + ":2*" + H + ":0:" + H + ":color=black@0,crop=" + W + ":" + H + ":0:'" + H + "*" + P + "'";
+        text += ",pad=" + W + ":2*" + H + ":0:" + H + ":color=black@0,crop=" + W + ":" + H + ":0:'" + H +
+                "*" + P + "'";
         break;
       case MaskKind::kSlideFromTop:
-        text += ",pad=" + W + ":2*" + H + ":0:0:color=black@0,crop=" + W + ":" + H + ":0:'" + H + "*(1-" + P + ")'";
+        text += ",pad=" + W + ":2*" + H + ":0:0:color=black@0,crop=" + W + ":" + H + ":0:'" + H + "*(1-" + P +
+                ")'";
         break;
       case MaskKind::kSlideFromRight:
-        text += ",pad=2*" + W + ":" + H + ":" + W + ":0:color=black@0,crop=" + W + ":" + H + ":'" + W + "*" + P + "':0";
+        text += ",pad=2*" + W + ":" + H + ":" + W + ":0:color=black@0,crop=" + W + ":" + H + ":'" + W + "*" +
+                P + "':0";
         break;
       default:
-        text += ",pad=2*" + W + ":" + H + ":0:0:color=black@0,crop=" + W + ":" + H + ":'" + W + "*(1-" + P + ")':0";
+        text += ",pad=2*" + W + ":" + H + ":0:0:color=black@0,crop=" + W + ":" + H + ":'" + W + "*(1-" + P +
+                ")':0";
         break;
     }
   }
@@ -224,10 +250,11 @@ std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, cons
     // Opacity and masks change the alpha plane alone.
     std::string alpha = "lum(X,Y)";
     if (fades) alpha += "*(" + FramesExpression(opacity, "N") + ")";
-    for (MaskKind kind : kinds) alpha += "*" + MaskExpression(kind, "(" + FramesExpression(progress(kind), "N") + ")");
+    for (MaskKind kind : kinds)
+      alpha += "*" + MaskExpression(kind, "(" + FramesExpression(progress(kind), "N") + ")");
     const std::string colour = "[" + tag + "c]", plane = "[" + tag + "a]", masked = "[" + tag + "m]";
-    text += ",split" + colour + plane + ";\n" + plane + "alphaextract,geq=lum='" + alpha + "'" + masked + ";\n" +
-            colour + masked + "alphamerge";
+    text += ",split" + colour + plane + ";\n" + plane + "alphaextract,geq=lum='" + alpha + "'" + masked +
+            ";\n" + colour + masked + "alphamerge";
   }
   if (turns) {
     text += ",rotate=a='(" + FramesExpression(angle, "n") + ")*PI/180':ow=" + std::to_string(canvas) +
@@ -253,7 +280,8 @@ PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<
   for (std::size_t s = 0; s < spriteUses.size(); ++s) {
     if (spriteUses[s] == 0) continue;
     part.chains += "[" + std::to_string(firstSprite + s) + ":v]split=" + std::to_string(spriteUses[s]);
-    for (int u = 0; u < spriteUses[s]; ++u) part.chains += "[q" + std::to_string(s) + "u" + std::to_string(u) + "]";
+    for (int u = 0; u < spriteUses[s]; ++u)
+      part.chains += "[q" + std::to_string(s) + "u" + std::to_string(u) + "]";
     part.chains += ";\n";
   }
   std::vector<int> spriteUsed(timeline.sprites.size(), 0);
@@ -286,7 +314,8 @@ PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<
       const std::size_t s = static_cast<std::size_t>(sprite.sprite);
       const std::string in = "[q" + std::to_string(s) + "u" + std::to_string(spriteUsed[s]++) + "]";
       const std::string base = "[s" + std::to_string(i) + "b" + std::to_string(k) + "]";
-      const std::string out = k + 1 == item.sprites.size() ? label : "[s" + std::to_string(i) + "b" + std::to_string(k + 1) + "]";
+      const std::string out =
+          k + 1 == item.sprites.size() ? label : "[s" + std::to_string(i) + "b" + std::to_string(k + 1) + "]";
       part.chains += SpriteChain(sprite, timeline.sprites[s], in, base, out,
                                  "s" + std::to_string(i) + "k" + std::to_string(k), size, framesPerSecond);
     }
@@ -358,8 +387,8 @@ std::string SoundMix(const VideoTimeline& timeline, int framesPerSecond) {
     const std::int64_t delayMs = sound.startFrame * 1000 / framesPerSecond;
     text += MediaInputLabel(i, "a") +
             "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,atrim=duration=" +
-            FrameSeconds(sound.frames, framesPerSecond) + ",asetpts=PTS-STARTPTS,adelay=delays=" +
-            std::to_string(delayMs) + ":all=1" + label + ";\n";
+            FrameSeconds(sound.frames, framesPerSecond) +
+            ",asetpts=PTS-STARTPTS,adelay=delays=" + std::to_string(delayMs) + ":all=1" + label + ";\n";
     mixed += label;
     ++sounds;
   }
@@ -378,8 +407,9 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
   if (HasMovies(timeline)) {
     // A movie needs a frame per frame time under it: only then does the still picture get them (up to
     // the video's end: the last still's frame would otherwise be held once more for its length).
-    filter += ",fps=" + std::to_string(framesPerSecond) + ",trim=end_frame=" + std::to_string(timeline.totalFrames) +
-              "[b0];\n" + MovieOverlays(timeline, size, framesPerSecond, "[v]");
+    filter += ",fps=" + std::to_string(framesPerSecond) +
+              ",trim=end_frame=" + std::to_string(timeline.totalFrames) + "[b0];\n" +
+              MovieOverlays(timeline, size, framesPerSecond, "[v]");
   } else {
     filter += "[v];\n";
   }
@@ -408,7 +438,8 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
     mixed = mixed || file.sound;
   }
   // each sprite's picture, read as one PNG (a name is never taken for a pattern of several)
-  for (const std::string& sprite : sprites) args.insert(args.end(), {"-f", "png_pipe", "-i", "file:" + sprite});
+  for (const std::string& sprite : sprites)
+    args.insert(args.end(), {"-f", "png_pipe", "-i", "file:" + sprite});
   const std::vector<std::string> rest = {
       "-filter_complex_script", filterPath, "-map", "[v]", "-map", mixed ? "[a]" : "1:a",
       // every frame where the graph puts it: a still is a frame, not a frame per frame time
@@ -421,8 +452,11 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
 }
 
 std::vector<std::string> MediaProbeArguments(const std::string& file) {
-  std::vector<std::string> args = {"-v", "error", "-show_entries",
-                                   "stream=codec_type:stream_disposition=attached_pic:format=duration", "-of",
+  std::vector<std::string> args = {"-v",
+                                   "error",
+                                   "-show_entries",
+                                   "stream=codec_type:stream_disposition=attached_pic:format=duration",
+                                   "-of",
                                    "default=noprint_wrappers=1"};
   const std::vector<std::string> input = MediaInput(file);
   args.insert(args.end(), input.begin(), input.end());

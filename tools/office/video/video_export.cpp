@@ -27,6 +27,8 @@
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/container/XIndexReplace.hpp>
 #include <com/sun/star/style/NumberingType.hpp>
+#include <com/sun/star/drawing/FillStyle.hpp>
+#include <com/sun/star/drawing/LineStyle.hpp>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -156,16 +158,6 @@ std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
   return motions;
 }
 
-// The position of `shape` among the shapes of `page`; -1 where it is not one of them (in a group).
-sal_Int32 ShapeIndex(const uno::Reference<beans::XPropertySet>& page, const uno::Reference<drawing::XShape>& shape) {
-  uno::Reference<container::XIndexAccess> shapes(page, uno::UNO_QUERY_THROW);
-  for (sal_Int32 i = 0; i < shapes->getCount(); ++i) {
-    uno::Reference<drawing::XShape> candidate(shapes->getByIndex(i), uno::UNO_QUERY);
-    if (candidate == shape) return i;
-  }
-  return -1;
-}
-
 // A paragraph's bullet or number drawn as a blank of the same place: the label has a colour of its own,
 // and a paragraph without its label would move.
 void BlankLabel(const uno::Reference<beans::XPropertySet>& paragraph) {
@@ -184,50 +176,92 @@ void BlankLabel(const uno::Reference<beans::XPropertySet>& paragraph) {
   paragraph->setPropertyValue("NumberingRules", uno::Any(rules));
 }
 
-// Makes paragraph `paragraph` of the shape's text invisible where it stands, so that the text keeps
-// its layout (a paragraph left out would move the others and change a text's fitting).
-void HideParagraph(const uno::Reference<text::XText>& text, int paragraph) {
+// Makes each paragraph of the shape's text for which `hide(n)` holds invisible where it stands, so that
+// the text keeps its layout (a paragraph left out would move the others and change a text's fitting).
+template <typename Hide>
+void HideParagraphs(const uno::Reference<text::XText>& text, Hide hide) {
   uno::Reference<container::XEnumerationAccess> access(text, uno::UNO_QUERY);
   uno::Reference<container::XEnumeration> paragraphs = access.is() ? access->createEnumeration() : nullptr;
   for (int n = 0; paragraphs.is() && paragraphs->hasMoreElements(); ++n) {
     uno::Reference<text::XTextRange> range(paragraphs->nextElement(), uno::UNO_QUERY);
-    if (n != paragraph || !range.is()) continue;
+    if (!hide(n) || !range.is()) continue;
     // Set through a cursor over the paragraph: set on the paragraph itself, the characters keep the
     // transparency of their own portions.
     uno::Reference<beans::XPropertySet> cursor(text->createTextCursorByRange(range), uno::UNO_QUERY_THROW);
     cursor->setPropertyValue("CharTransparence", uno::Any(sal_Int16(100)));
     BlankLabel(uno::Reference<beans::XPropertySet>(range, uno::UNO_QUERY));
-    return;
   }
 }
 
-// A state that leaves paragraphs out is drawn from a copy of the deck loaded for that picture alone:
-// changing a text's attributes in one loaded deck state after state makes LibreOffice 7.4 crash at
-// random, while each copy is changed once and closed.
+// A copy of the deck loaded for one picture, closed when it goes. Changing a text's attributes in one
+// loaded deck picture after picture makes LibreOffice 7.4 crash at random, while each copy is changed
+// once and closed.
+class DeckCopy {
+ public:
+  DeckCopy(const VideoExportJob& job, std::size_t slide) {
+    const LoadedDeck copy = LoadDeck(frame::Desktop::create(job.context), job.deckPath);
+    document_ = copy.document;
+    if (!document_.is())
+      throw SaveError("LibreOffice could not load the deck again for slide " + std::to_string(slide + 1));
+    const std::vector<uno::Reference<beans::XPropertySet>> pages = DeckPages(document_);
+    if (slide >= pages.size()) throw SaveError("the deck changed while it was converted");
+    page_ = pages[slide];
+    shapes_.set(page_, uno::UNO_QUERY_THROW);
+  }
+  ~DeckCopy() { CloseDeck(document_); }
+  DeckCopy(const DeckCopy&) = delete;
+  DeckCopy& operator=(const DeckCopy&) = delete;
+
+  // The copy's shape at the place of `shape` on the original `page`; null for a shape in a group.
+  uno::Reference<beans::XPropertySet> Shape(const uno::Reference<beans::XPropertySet>& page,
+                                            const uno::Reference<drawing::XShape>& shape) const {
+    const sal_Int32 index = PageShapeIndex(page, shape);
+    if (index < 0 || index >= shapes_->getCount()) return nullptr;
+    return uno::Reference<beans::XPropertySet>(shapes_->getByIndex(index), uno::UNO_QUERY);
+  }
+  uno::Reference<lang::XComponent> Page() const { return uno::Reference<lang::XComponent>(page_, uno::UNO_QUERY_THROW); }
+
+ private:
+  uno::Reference<lang::XComponent> document_;
+  uno::Reference<beans::XPropertySet> page_;
+  uno::Reference<container::XIndexAccess> shapes_;
+};
+
+// A state that leaves paragraphs out is drawn from a copy of the deck of its own.
 void RenderParagraphState(const VideoExportJob& job, const std::vector<uno::Reference<beans::XPropertySet>>& pages,
                           std::size_t slide, const SlideMotion& motion, const std::vector<bool>& shown,
                           const std::string& path, VideoFrameSize size) {
-  const LoadedDeck copy = LoadDeck(frame::Desktop::create(job.context), job.deckPath);
-  if (!copy.document.is()) throw SaveError("LibreOffice could not load the deck again for slide " + std::to_string(slide + 1));
-  struct Closing {
-    uno::Reference<lang::XComponent> document;
-    ~Closing() { CloseDeck(document); }
-  } closing{copy.document};
-  const std::vector<uno::Reference<beans::XPropertySet>> copyPages = DeckPages(copy.document);
-  if (slide >= copyPages.size()) throw SaveError("the deck changed while it was converted");
-  uno::Reference<container::XIndexAccess> copyShapes(copyPages[slide], uno::UNO_QUERY_THROW);
+  const DeckCopy copy(job, slide);
   for (std::size_t i = 0; i < motion.targets.size() && i < shown.size(); ++i) {
-    const sal_Int32 index = shown[i] ? -1 : ShapeIndex(pages[slide], motion.targets[i].shape);
-    if (index < 0 || index >= copyShapes->getCount()) continue;
-    uno::Reference<beans::XPropertySet> shape(copyShapes->getByIndex(index), uno::UNO_QUERY_THROW);
-    if (motion.targets[i].paragraph >= 0)
-      HideParagraph(uno::Reference<text::XText>(shape, uno::UNO_QUERY), motion.targets[i].paragraph);
+    const uno::Reference<beans::XPropertySet> shape =
+        shown[i] ? nullptr : copy.Shape(pages[slide], motion.targets[i].shape);
+    if (!shape.is()) continue;
+    const int paragraph = motion.targets[i].paragraph;
+    if (paragraph >= 0)
+      HideParagraphs(uno::Reference<text::XText>(shape, uno::UNO_QUERY), [paragraph](int n) { return n == paragraph; });
     else
       shape->setPropertyValue("Visible", uno::Any(false));
   }
-  uno::Reference<lang::XComponent> page(copyPages[slide], uno::UNO_QUERY_THROW);
-  if (!RenderPagePicture(job.context, page, path, size.width, size.height, PictureUse::kVideoFrame))
+  if (!RenderPagePicture(job.context, copy.Page(), path, size.width, size.height, PictureUse::kVideoFrame))
     throw SaveError("LibreOffice could not render slide " + std::to_string(slide + 1) + " as a picture");
+}
+
+// A paragraph's sprite: its shape from a copy of the deck with every other paragraph, the shape's
+// fill and its outline made invisible (the pictures under the sprite keep them).
+bool RenderParagraphSprite(const VideoExportJob& job, const uno::Reference<beans::XPropertySet>& page,
+                           std::size_t slide, const MotionTarget& target, const std::string& path, SpritePixels pixels) {
+  const DeckCopy copy(job, slide);
+  const uno::Reference<beans::XPropertySet> shape = copy.Shape(page, target.shape);
+  if (!shape.is()) return false;
+  const int paragraph = target.paragraph;
+  HideParagraphs(uno::Reference<text::XText>(shape, uno::UNO_QUERY), [paragraph](int n) { return n != paragraph; });
+  for (const auto& [name, none] : {std::make_pair("FillStyle", uno::Any(drawing::FillStyle_NONE)),
+                                   std::make_pair("LineStyle", uno::Any(drawing::LineStyle_NONE))}) {
+    if (shape->getPropertySetInfo()->hasPropertyByName(rtl::OUString::createFromAscii(name)))
+      shape->setPropertyValue(rtl::OUString::createFromAscii(name), none);
+  }
+  return RenderPagePicture(job.context, uno::Reference<lang::XComponent>(shape, uno::UNO_QUERY_THROW), path,
+                           pixels.width, pixels.height, PictureUse::kSprite);
 }
 
 // One picture of each state of the timeline, named "picture-<n>.png" in `folder`.
@@ -257,17 +291,21 @@ std::vector<std::string> RenderPictures(const VideoExportJob& job,
 
 // Each sprite's picture: the shape alone, transparent around it, at the video's scale, named
 // "sprite-<n>.png" in `folder`.
-std::vector<std::string> RenderSprites(const VideoExportJob& job, const std::vector<SlideMotion>& motions,
-                                       const VideoTimeline& timeline, const ScratchFolder& folder,
-                                       VideoFrameSize size) {
+std::vector<std::string> RenderSprites(const VideoExportJob& job,
+                                       const std::vector<uno::Reference<beans::XPropertySet>>& pages,
+                                       const std::vector<SlideMotion>& motions, const VideoTimeline& timeline,
+                                       const ScratchFolder& folder, VideoFrameSize size) {
   std::vector<std::string> paths;
   for (const TimelineSprite& sprite : timeline.sprites) {
     paths.push_back(folder.Join("sprite-" + std::to_string(paths.size() + 1) + ".png"));
     const MotionTarget& target =
         motions[static_cast<std::size_t>(sprite.slide)].targets[static_cast<std::size_t>(sprite.target)];
     const SpritePixels pixels = SpritePixelsFor(sprite.box, size);
+    const std::size_t slide = static_cast<std::size_t>(sprite.slide);
     uno::Reference<lang::XComponent> shape(target.shape, uno::UNO_QUERY_THROW);
-    if (!RenderPagePicture(job.context, shape, paths.back(), pixels.width, pixels.height, PictureUse::kKept))
+    if (target.paragraph >= 0 ? !RenderParagraphSprite(job, pages[slide], slide, target, paths.back(), pixels)
+                              : !RenderPagePicture(job.context, shape, paths.back(), pixels.width, pixels.height,
+                                                   PictureUse::kSprite))
       throw SaveError("LibreOffice could not render a shape of slide " + std::to_string(sprite.slide + 1) +
                       " as a picture");
   }
@@ -482,7 +520,7 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   ExportProgress progress(job.progress);
   const std::vector<std::string> names =
       RenderPictures(job, pages, motions, timeline, *folder, size, progress);
-  const std::vector<std::string> sprites = RenderSprites(job, motions, timeline, *folder, size);
+  const std::vector<std::string> sprites = RenderSprites(job, pages, motions, timeline, *folder, size);
   std::fprintf(stderr, "[DEBUG] %zu pictures and %zu sprites rendered in %.2f s\n", names.size(), sprites.size(),
                std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count());
   const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, kVideoFramesPerSecond);

@@ -40,8 +40,8 @@ class TimelineBuilder {
   void Media(const SlideMedia& media, double start, double end) { media_.push_back({media, start, end}); }
 
   // A sprite from `start` to `end` (seconds in the video), its effects timed from `slideStart`.
-  void Sprite(int slide, int target, const SpriteBox& box, std::vector<EffectAnimation> effects, bool visibleAtStart,
-             double slideStart, double start, double end) {
+  void Sprite(int slide, int target, const SpriteBox& box, std::vector<EffectAnimation> effects,
+              bool visibleAtStart, double slideStart, double start, double end) {
     const int sprite = static_cast<int>(timeline_->sprites.size());
     timeline_->sprites.push_back({slide, target, box});
     tracks_.push_back({sprite, std::move(effects), visibleAtStart, slideStart, start, end});
@@ -211,7 +211,8 @@ bool IsPlace(const SpriteFrame& frame, const SpriteBox& box) {
          frame.opacity > 1 - near && frame.mask.kind == MaskKind::kNone;
 }
 
-std::vector<SpriteTarget> SpriteTargets(const SlidePlan& slide, const std::vector<double>& starts, double end) {
+std::vector<SpriteTarget> SpriteTargets(const SlidePlan& slide, const std::vector<double>& starts,
+                                        double end) {
   std::vector<SpriteTarget> targets(static_cast<std::size_t>(std::max(0, slide.targetCount)));
   for (const BuildEffect& effect : slide.effects) {
     const std::size_t t = static_cast<std::size_t>(effect.target);
@@ -241,7 +242,8 @@ std::vector<SpriteTarget> SpriteTargets(const SlidePlan& slide, const std::vecto
     if (!target.drawn) continue;
     std::stable_sort(target.effects.begin(), target.effects.end(),
                      [](const EffectAnimation& a, const EffectAnimation& b) { return a.start < b.start; });
-    const SpriteFrame after = EvaluateSprite(target.effects, slide.targetBoxes[t], target.visibleAtStart, target.end + 1);
+    const SpriteFrame after =
+        EvaluateSprite(target.effects, slide.targetBoxes[t], target.visibleAtStart, target.end + 1);
     target.visibleAtEnd = after.visible;
     // Left elsewhere, turned, grown or faded: drawn to the slide's end.
     if (after.visible && !IsPlace(after, slide.targetBoxes[t])) target.end = std::max(target.end, end);
@@ -357,7 +359,7 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
     for (std::size_t t = 0; t < sprites.size(); ++t) {
       if (!sprites[t].drawn || sprites[t].end <= sprites[t].start) continue;
       builder.Sprite(slideNumber, static_cast<int>(t), slide.targetBoxes[t], sprites[t].effects,
-                    sprites[t].visibleAtStart, now, now + sprites[t].start, now + sprites[t].end);
+                     sprites[t].visibleAtStart, now, now + sprites[t].start, now + sprites[t].end);
     }
     now += end;
     last = picture;

@@ -6,7 +6,8 @@
 
 namespace {
 
-AnimationPrimitive Animate(const std::string& attribute, std::vector<std::string> values, double seconds = 1) {
+AnimationPrimitive Animate(const std::string& attribute, std::vector<std::string> values,
+                           double seconds = 1) {
   AnimationPrimitive p;
   p.kind = AnimationNodeKind::kAnimate;
   p.attribute = attribute;
@@ -28,13 +29,19 @@ AnimationPrimitive Show(bool visible, double begin = 0) {
 const SpriteBox kBox{0.4, 0.4, 0.2, 0.1};  // centre (0.5, 0.45)
 
 TEST(EffectFormula, EvaluatesWhatEffectsWrite) {
-  const std::map<std::string, double> vars = {{"x", 0.5}, {"y", 0.25}, {"width", 0.2}, {"height", 0.4}, {"$", 0.5}};
+  const std::map<std::string, double> vars = {
+      {"x", 0.5}, {"y", 0.25}, {"width", 0.2}, {"height", 0.4}, {"$", 0.5}};
   const struct {
     const char* text;
     double want;
-  } cases[] = {{"1+height/2", 1.2},          {"0-width/2", -0.1},           {"-x", -0.5},
-               {"2^3*2", 16},                 {"y-sin(pi*$)/3", 0.25 - 1.0 / 3},
-               {"max(x, y) + min(1, 2)", 1.5}, {"(1 + 2) * (3 - 1)", 6},       {" 1.5e1 ", 15}};
+  } cases[] = {{"1+height/2", 1.2},
+               {"0-width/2", -0.1},
+               {"-x", -0.5},
+               {"2^3*2", 16},
+               {"y-sin(pi*$)/3", 0.25 - 1.0 / 3},
+               {"max(x, y) + min(1, 2)", 1.5},
+               {"(1 + 2) * (3 - 1)", 6},
+               {" 1.5e1 ", 15}};
   for (const auto& c : cases) {
     double value = 0;
     ASSERT_TRUE(EvaluateFormula(c.text, vars, &value)) << c.text;
@@ -105,7 +112,7 @@ TEST(EffectEvaluation, TransformsScaleTurnAndMove) {
     SpriteFrame want;
   } cases[] = {
       {zoomW, 0.5, {true, 0.5, 0.45, 0.5, 1, 0, 1, {}}},  {zoomH, 0.25, {true, 0.5, 0.45, 1, 0.25, 0, 1, {}}},
-      {spin, 1, {true, 0.5, 0.45, 1, 1, 180, 1, {}}},      {spin, 5, {true, 0.5, 0.45, 1, 1, 360, 1, {}}},
+      {spin, 1, {true, 0.5, 0.45, 1, 1, 180, 1, {}}},     {spin, 5, {true, 0.5, 0.45, 1, 1, 360, 1, {}}},
       {grow, 1, {true, 0.5, 0.45, 1.25, 1.25, 0, 1, {}}}, {grow, 3, {true, 0.5, 0.45, 1.5, 1.5, 0, 1, {}}},
       {path, 1, {true, 0.65, 0.5, 1, 1, 0, 1, {}}},       {path, 2, {true, 0.8, 0.55, 1, 1, 0, 1, {}}},
   };

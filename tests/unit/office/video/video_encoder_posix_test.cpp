@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "video/video_encoder.h"
 #include "transcode/child_process_posix.h"
 #include "unit/test_support.h"
+#include "video/video_encoder.h"
 
 namespace {
 
@@ -51,12 +51,24 @@ class VideoEncodingTest : public ::testing::Test {
       sprites.push_back(dir_.Join("sprite" + std::to_string(s) + ".png"));
       const SpritePixels pixels = SpritePixelsFor(timeline.sprites[s].box, {64, 36});
       ChildOptions options;
-      options.arguments = {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                           "color=white:s=" + std::to_string(pixels.width) + "x" + std::to_string(pixels.height),
-                           "-frames:v", "1", "-pix_fmt", "rgba", sprites.back()};
+      options.arguments = {
+          "ffmpeg",
+          "-v",
+          "error",
+          "-f",
+          "lavfi",
+          "-i",
+          "color=white:s=" + std::to_string(pixels.width) + "x" + std::to_string(pixels.height),
+          "-frames:v",
+          "1",
+          "-pix_fmt",
+          "rgba",
+          sprites.back()};
       std::string error;
       ChildProcess child;
-      EXPECT_TRUE(RunWithOutputPipe(options, [](const char*, std::size_t) {}, child, &error)) << error;
+      EXPECT_TRUE(RunWithOutputPipe(
+          options, [](const char*, std::size_t) {}, child, &error))
+          << error;
     }
     const EncoderScripts scripts = EncoderScriptsFor(timeline, names, {64, 36}, kVideoFramesPerSecond);
     WriteTextFile(dir_.Join("list.txt"), scripts.list);
@@ -78,9 +90,13 @@ class VideoEncodingTest : public ::testing::Test {
   std::vector<int> RedOfEachFrame(const std::string& size = "1:1") {
     ChildOptions options;
     // The times as they stand in the file, where the video's first frame is at 0.
-    options.arguments = {
-        "ffmpeg", "-v",       "error",    "-copyts", "-i", dir_.Join("out.wmv"), "-vf", "fps=30,scale=" + size,
-        "-f",     "rawvideo", "-pix_fmt", "rgb24",   "-"};
+    options.arguments = {"ffmpeg",   "-v",
+                         "error",    "-copyts",
+                         "-i",       dir_.Join("out.wmv"),
+                         "-vf",      "fps=30,scale=" + size,
+                         "-f",       "rawvideo",
+                         "-pix_fmt", "rgb24",
+                         "-"};
     std::string output, error;
     ChildProcess child;
     EXPECT_TRUE(RunWithOutputPipe(
@@ -214,7 +230,8 @@ TEST_F(VideoEncodingTest, DrawsSpritesWhereTheirFramesPutThem) {
   std::string error;
   auto encoding = VideoEncoding::Start(MakeJob(slides), &error);
   ASSERT_NE(nullptr, encoding) << error;
-  ASSERT_EQ(kVideoStatusDone, WaitForEnd(*encoding)) << encoding->FailureText() << ReadTextFile(dir_.Join("encoder.log"));
+  ASSERT_EQ(kVideoStatusDone, WaitForEnd(*encoding))
+      << encoding->FailureText() << ReadTextFile(dir_.Join("encoder.log"));
   const std::vector<int> reds = RedOfEachFrame("4:2");  // 8 cells a frame: 2 rows of 4
   ASSERT_GE(reds.size(), 8u * 59);
   auto cell = [&reds](int frame, int row, int column) { return reds[8 * frame + 4 * row + column]; };

@@ -51,12 +51,12 @@ TEST(EncoderArgumentsTest, WritesWmvInAsfWithSilenceFromTheScripts) {
 TEST(EncoderScriptsTest, ListsEachUseOfAPictureInOrder) {
   VideoTimeline timeline;
   timeline.pictures.resize(2);
-  // join, still picture, join from, join to, transition, frames
-  timeline.items = {{false, 0, 0, 0, "", 30},
-                    {true, 0, 0, 1, "fade", 15},
-                    {false, 1, 0, 0, "", 30},
-                    {true, 0, 1, 0, "wipeleft", 15},
-                    {false, 0, 0, 0, "", 30}};
+  // join, still picture, join from, join to, transition, frames, sprites
+  timeline.items = {{false, 0, 0, 0, "", 30, {}},
+                    {true, 0, 0, 1, "fade", 15, {}},
+                    {false, 1, 0, 0, "", 30, {}},
+                    {true, 0, 1, 0, "wipeleft", 15, {}},
+                    {false, 0, 0, 0, "", 30, {}}};
   const EncoderScripts scripts = EncoderScriptsFor(timeline, {"a.png", "it's.png"}, {64, 36}, 30);
   EXPECT_EQ(
       "ffconcat version 1.0\nfile 'a.png'\nfile 'a.png'\nfile 'it'\\''s.png'\nfile 'it'\\''s.png'\n"

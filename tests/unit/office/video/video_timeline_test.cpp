@@ -256,7 +256,8 @@ TEST(PlanVideoTimelineTest, DrawsMovingShapesAsSpritesOverThePictures) {
   for (const TimelineItem& item : timeline.items) {
     uses += "[";
     for (const SpriteUse& use : item.sprites)
-      uses += std::to_string(timeline.sprites[use.sprite].target) + ":" + std::to_string(use.frames.size()) + " ";
+      uses +=
+          std::to_string(timeline.sprites[use.sprite].target) + ":" + std::to_string(use.frames.size()) + " ";
     uses += "]";
   }
   EXPECT_EQ(uses, "[1:60 ][0:15 1:15 ][1:45 ]");
@@ -264,7 +265,7 @@ TEST(PlanVideoTimelineTest, DrawsMovingShapesAsSpritesOverThePictures) {
   const std::vector<SpriteFrame>& flying = timeline.items[1].sprites[0].frames;
   EXPECT_NEAR(flying.front().centreY, 1.1, 1e-9);  // below the page at the click
   for (std::size_t i = 1; i < flying.size(); ++i) EXPECT_LT(flying[i].centreY, flying[i - 1].centreY);
-  EXPECT_NEAR(timeline.items[0].sprites[0].frames[15].centreX, 0.7, 1e-9);  // half way at 0.5 s
+  EXPECT_NEAR(timeline.items[0].sprites[0].frames[15].centreX, 0.7, 1e-9);     // half way at 0.5 s
   EXPECT_NEAR(timeline.items[2].sprites[0].frames.back().centreX, 0.8, 1e-9);  // held at the end
 }
 
