@@ -2,6 +2,7 @@
 // util/office_protocol.h. slidarex starts it with the protocol's socket as standard
 // input and output; it ends at "quit", at the end of its input, or when told to by a signal, and in
 // each case takes its LibreOffice instance and everything it left behind with it.
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -130,6 +131,13 @@ int main(int argc, char** argv) {
   // Told to end (or slidarex died): LibreOffice, its scratch folder and any partial output go at once.
   StopOnInterrupt(EmergencyCleanup, 0);
   signal(SIGPIPE, SIG_IGN);
+  // A video's encode opens every moving shape's picture at once: as many files as the system allows
+  // (the soft limit is often 1024, the hard one far more); ffmpeg inherits it.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   std::setlocale(LC_CTYPE, "");  // paths go to LibreOffice in the encoding it reads them back with
   if (!TakeChannel()) {
     std::perror("slidarex-office: no channel on standard input");

@@ -177,9 +177,8 @@ bool Slides(MaskKind kind) {
 // its centre stands in each frame. Steps that no frame needs are left out.
 std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, const std::string& in,
                         const std::string& base, const std::string& out, const std::string& tag,
-                        VideoFrameSize size, int framesPerSecond) {
+                        VideoFrameSize size, const std::string& hold) {
   const SpritePixels pixels = SpritePixelsFor(sprite.box, size);
-  const std::size_t frames = use.frames.size();
   std::vector<double> opacity, angle, x, y, w, h;
   std::vector<MaskKind> kinds;
   MaskKind slide = MaskKind::kNone;
@@ -218,9 +217,7 @@ std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, cons
     for (const SpriteFrame& f : use.frames) p.push_back(f.mask.kind == kind ? f.mask.progress : 2);
     return p;
   };
-  const std::string timeBase = "settb=1/" + std::to_string(2 * framesPerSecond);
-  std::string text =
-      in + "format=rgba," + timeBase + ",loop=loop=" + std::to_string(frames - 1) + ":size=1,setpts=N*2";
+  std::string text = in + "format=rgba," + hold;
   const std::string W = std::to_string(pixels.width), H = std::to_string(pixels.height);
   if (slide != MaskKind::kNone) {
     // The content slides in from a side, cut to its box: a window over the picture and a transparent
@@ -269,6 +266,20 @@ std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, cons
   return text;
 }
 
+bool Same(const SpriteFrame& a, const SpriteFrame& b) {
+  return a.visible == b.visible && a.centreX == b.centreX && a.centreY == b.centreY && a.scaleX == b.scaleX &&
+         a.scaleY == b.scaleY && a.angle == b.angle && a.opacity == b.opacity && a.mask.kind == b.mask.kind &&
+         a.mask.progress == b.mask.progress;
+}
+
+// Whether every sprite over the stretch stands still all through it.
+bool Static(const TimelineItem& item) {
+  for (const SpriteUse& use : item.sprites)
+    for (const SpriteFrame& frame : use.frames)
+      if (!Same(frame, use.frames.front())) return false;
+  return true;
+}
+
 PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
                                VideoFrameSize size, int framesPerSecond) {
   PictureChains part;
@@ -299,16 +310,23 @@ PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<
     if (item.join) {
       const std::string from = use(item.from), to = use(item.to);
       part.chains += JoinChain(item, from, to, timeBase, under, i, framesPerSecond);
-    } else if (!item.sprites.empty()) {
-      // Under a sprite a still has a frame per frame time.
+    } else if (!item.sprites.empty() && !Static(item)) {
+      // Under a moving sprite a still has a frame per frame time.
       part.chains += use(item.picture) + timeBase + ",loop=loop=" + std::to_string(item.frames - 1) +
                      ":size=1,setpts=N*2" + under + ";\n";
     } else {
       // The last still closes the video with a frame that ends exactly at its end.
       const bool last = i + 1 == timeline.items.size();
       part.chains += use(item.picture) + timeBase + ",loop=loop=1:size=1,setpts=N*" +
-                     std::to_string(last ? 2 * item.frames - 1 : item.frames) + label + ";\n";
+                     std::to_string(last ? 2 * item.frames - 1 : item.frames) + under + ";\n";
     }
+    // A sprite is held like its stretch: a frame per frame time, or the still's two frames.
+    const bool still = !item.join && Static(item);
+    const std::string hold = timeBase + ",loop=loop=" + std::to_string(still ? 1 : item.frames - 1) +
+                             ":size=1,setpts=N*" +
+                             std::to_string(!still                           ? 2
+                                            : i + 1 == timeline.items.size() ? 2 * item.frames - 1
+                                                                             : item.frames);
     for (std::size_t k = 0; k < item.sprites.size(); ++k) {
       const SpriteUse& sprite = item.sprites[k];
       const std::size_t s = static_cast<std::size_t>(sprite.sprite);
@@ -317,7 +335,7 @@ PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<
       const std::string out =
           k + 1 == item.sprites.size() ? label : "[s" + std::to_string(i) + "b" + std::to_string(k + 1) + "]";
       part.chains += SpriteChain(sprite, timeline.sprites[s], in, base, out,
-                                 "s" + std::to_string(i) + "k" + std::to_string(k), size, framesPerSecond);
+                                 "s" + std::to_string(i) + "k" + std::to_string(k), size, hold);
     }
     part.joined += label;
   }

@@ -39,12 +39,13 @@ class TimelineBuilder {
   // A sound or movie from `start` to `end` (seconds in the video); a negative end: the end of the video.
   void Media(const SlideMedia& media, double start, double end) { media_.push_back({media, start, end}); }
 
-  // A sprite from `start` to `end` (seconds in the video), its effects timed from `slideStart`.
+  // A sprite from `start` to `end` (seconds in the video), its effects timed from `slideStart`; it
+  // stands still from `settle` on.
   void Sprite(int slide, int target, const SpriteBox& box, std::vector<EffectAnimation> effects,
-              bool visibleAtStart, double slideStart, double start, double end) {
+              bool visibleAtStart, double slideStart, double start, double settle, double end) {
     const int sprite = static_cast<int>(timeline_->sprites.size());
     timeline_->sprites.push_back({slide, target, box});
-    tracks_.push_back({sprite, std::move(effects), visibleAtStart, slideStart, start, end});
+    tracks_.push_back({sprite, std::move(effects), visibleAtStart, slideStart, start, settle, end});
   }
 
   void Join(int from, int to, const std::string& transition, double start, double end) {
@@ -99,17 +100,18 @@ class TimelineBuilder {
     int sprite;
     std::vector<EffectAnimation> effects;
     bool visibleAtStart;
-    double slideStart, start, end;
+    double slideStart, start, settle, end;
   };
 
-  // Stills are cut where a sprite starts or ends; each stretch under a sprite gets its frames. A join
-  // is never cut: a sprite that starts or ends inside one covers all of it.
+  // Stills are cut where a sprite starts, settles or ends; each stretch under a sprite gets its frames
+  // (a stretch where it stands still can then stay a still). A join is never cut: a sprite that starts
+  // or ends inside one covers all of it.
   void DrawTracks(int framesPerSecond) {
     if (tracks_.empty()) return;
     auto frame = [framesPerSecond](double seconds) { return std::llround(seconds * framesPerSecond); };
     std::vector<TimelineItem>& items = timeline_->items;
     for (const Track& track : tracks_) {
-      for (const std::int64_t boundary : {frame(track.start), frame(track.end)}) {
+      for (const std::int64_t boundary : {frame(track.start), frame(track.settle), frame(track.end)}) {
         std::int64_t at = 0;
         for (std::size_t i = 0; i < items.size(); at += items[i].frames, ++i) {
           if (items[i].join || boundary <= at || boundary >= at + items[i].frames) continue;
@@ -199,6 +201,7 @@ double EffectStart(const BuildEffect& effect, const std::vector<double>& starts)
 struct SpriteTarget {
   bool drawn = false;
   double start = 0, end = 0;
+  double settle = 0;  // where its last effect ends
   bool visibleAtStart = true, visibleAtEnd = true;
   std::vector<EffectAnimation> effects;  // starts on the slide
 };
@@ -245,6 +248,7 @@ std::vector<SpriteTarget> SpriteTargets(const SlidePlan& slide, const std::vecto
     const SpriteFrame after =
         EvaluateSprite(target.effects, slide.targetBoxes[t], target.visibleAtStart, target.end + 1);
     target.visibleAtEnd = after.visible;
+    target.settle = std::min(target.end, end);
     // Left elsewhere, turned, grown or faded: drawn to the slide's end.
     if (after.visible && !IsPlace(after, slide.targetBoxes[t])) target.end = std::max(target.end, end);
     target.end = std::min(target.end, end);
@@ -359,7 +363,8 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
     for (std::size_t t = 0; t < sprites.size(); ++t) {
       if (!sprites[t].drawn || sprites[t].end <= sprites[t].start) continue;
       builder.Sprite(slideNumber, static_cast<int>(t), slide.targetBoxes[t], sprites[t].effects,
-                     sprites[t].visibleAtStart, now, now + sprites[t].start, now + sprites[t].end);
+                     sprites[t].visibleAtStart, now, now + sprites[t].start, now + sprites[t].settle,
+                     now + sprites[t].end);
     }
     now += end;
     last = picture;

@@ -249,8 +249,8 @@ TEST(PlanVideoTimelineTest, DrawsMovingShapesAsSpritesOverThePictures) {
   const VideoTimeline timeline = PlanVideoTimeline({slide}, 5, 30);
 
   // The path's shape is a sprite for the whole slide (it ends elsewhere), the fly-in's only while it
-  // flies: the still under it is cut at its start and end.
-  EXPECT_EQ(Describe(timeline), "0/000:60 0/001:15 0/101:45");
+  // flies: the stills under them are cut where a sprite starts, settles (the path at 1 s) and ends.
+  EXPECT_EQ(Describe(timeline), "0/000:30 0/000:30 0/001:15 0/101:45");
   ASSERT_EQ(timeline.sprites.size(), 2u);
   std::string uses;
   for (const TimelineItem& item : timeline.items) {
@@ -260,13 +260,13 @@ TEST(PlanVideoTimelineTest, DrawsMovingShapesAsSpritesOverThePictures) {
           std::to_string(timeline.sprites[use.sprite].target) + ":" + std::to_string(use.frames.size()) + " ";
     uses += "]";
   }
-  EXPECT_EQ(uses, "[1:60 ][0:15 1:15 ][1:45 ]");
+  EXPECT_EQ(uses, "[1:30 ][1:30 ][0:15 1:15 ][1:45 ]");
 
-  const std::vector<SpriteFrame>& flying = timeline.items[1].sprites[0].frames;
+  const std::vector<SpriteFrame>& flying = timeline.items[2].sprites[0].frames;
   EXPECT_NEAR(flying.front().centreY, 1.1, 1e-9);  // below the page at the click
   for (std::size_t i = 1; i < flying.size(); ++i) EXPECT_LT(flying[i].centreY, flying[i - 1].centreY);
   EXPECT_NEAR(timeline.items[0].sprites[0].frames[15].centreX, 0.7, 1e-9);     // half way at 0.5 s
-  EXPECT_NEAR(timeline.items[2].sprites[0].frames.back().centreX, 0.8, 1e-9);  // held at the end
+  EXPECT_NEAR(timeline.items[3].sprites[0].frames.back().centreX, 0.8, 1e-9);  // held at the end
 }
 
 TEST(XfadeTransitionForTest, MapsLibreOfficeFamiliesOntoTheClosestXfade) {
