@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "video/transition_types.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -411,40 +413,9 @@ void Apply(const AnimationPrimitive& p, double progress, Attributes* a) {
   }
 }
 
-enum TransitionType {
-  kBarWipe = 1,
-  kBoxWipe = 2,
-  kFourBoxWipe = 3,
-  kBarnDoorWipe = 4,
-  kIrisWipe = 12,
-  kEllipseWipe = 17,
-  kClockWipe = 22,
-  kSlideWipe = 36,
-  kFade = 37,
-  kRandomBarWipe = 38,
-  kCheckerBoardWipe = 39,
-  kDissolve = 40,
-  kBlindsWipe = 41,
-};
-enum TransitionSubtype {
-  kLeftToRight = 1,
-  kTopToBottom = 2,
-  kCornersIn = 11,
-  kCornersOut = 12,
-  kVertical = 13,
-  kHorizontal = 14,
-  kDown = 19,
-  kRectangle = 25,
-  kDiamond = 26,
-  kCircle = 27,
-  kFromLeft = 97,
-  kFromTop = 98,
-  kFromRight = 99,
-  kFromBottom = 100,
-  kAcross = 108,
-};
-
 }  // namespace
+
+using namespace transitions;
 
 bool EvaluateFormula(const std::string& text, const std::map<std::string, double>& variables, double* value) {
   return Formula(text, variables).Evaluate(value);

@@ -5,6 +5,8 @@
 #include <map>
 #include <utility>
 
+#include "video/transition_types.h"
+
 namespace {
 
 // A stretch in seconds, before the frames are known.
@@ -376,48 +378,7 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
 
 namespace {
 
-// LibreOffice's transition types and subtypes (css::animations::TransitionType and TransitionSubType).
-enum TransitionType {
-  kBarWipe = 1,
-  kBoxWipe = 2,
-  kFourBoxWipe = 3,
-  kBarnDoorWipe = 4,
-  kDiagonalWipe = 5,
-  kMiscDiagonalWipe = 7,
-  kIrisWipe = 12,
-  kEllipseWipe = 17,
-  kClockWipe = 22,
-  kPinWheelWipe = 23,
-  kSingleSweepWipe = 24,
-  kFanWipe = 25,
-  kDoubleFanWipe = 26,
-  kPushWipe = 35,
-  kSlideWipe = 36,
-  kFade = 37,
-  kRandomBarWipe = 38,
-  kCheckerBoardWipe = 39,
-  kDissolve = 40,
-  kBlindsWipe = 41,
-  kZoom = 43,
-};
-
-enum TransitionSubtype {
-  kLeftToRight = 1,
-  kTopToBottom = 2,
-  kTopLeft = 3,
-  kTopRight = 4,
-  kBottomRight = 5,
-  kBottomLeft = 6,
-  kVertical = 13,
-  kHorizontal = 14,
-  kFromLeft = 97,
-  kFromTop = 98,
-  kFromRight = 99,
-  kFromBottom = 100,
-  kFadeToColor = 102,
-  kFadeFromColor = 103,
-  kFadeOverColor = 104,
-};
+using namespace transitions;
 
 // xfade names its wipes and slides by the way the edge travels: "wipeleft" moves it leftwards.
 const char* Travel(int subtype, bool forward) {
