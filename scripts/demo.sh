@@ -27,7 +27,7 @@ if [ -n "$missing" ]; then
   # LibreOffice, ffmpeg and the fonts install while the parts of the program that need none of them
   # build (slidarex, video.dll and the helper's own logic): on two cores that saves a third of the build.
   log=$(mktemp "${TMPDIR:-/tmp}/slidarex-demo-install.XXXXXX")
-  echo "== installing in the background (log: $log): $(tr ' ' '\n' <<<"$missing" | grep -vxE 'cmake|g\+\+|make' | paste -sd' ')"
+  echo "== installing in the background (log: $log): $(tr ' ' '\n' <<<"$missing" | grep -vxE 'cmake|g\+\+|make|libexpat1-dev' | paste -sd' ')"
   "$deps" --program >"$log" 2>&1 &
   installer=$!
   # Whatever stops the demo, the installer is not left half way.

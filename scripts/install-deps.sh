@@ -3,13 +3,16 @@
 # otherwise, for testing it.
 #   scripts/install-deps.sh                everything: the program's packages and the tests' (scripts/test.sh)
 #   scripts/install-deps.sh --program      only what building and running the program needs (scripts/demo.sh)
-#   scripts/install-deps.sh --build-tools  only the compiler and CMake
+#   scripts/install-deps.sh --build-tools  only the compiler, CMake and expat's headers
 # With --missing as well it installs nothing and prints the packages of that choice that are missing, on
 # one line. SLIDAREX_NO_WINDOWS=1 leaves out the Windows build and Wine. Packages already present are
 # left alone, so a second run costs a second.
 set -euo pipefail
 
-build=(cmake g++ make)                            # the build
+build=(cmake g++ make                             # the build
+  libexpat1-dev)                                  # the helper reads decks' XML with expat: needed from
+                                                  # the first configure on (scripts/demo.sh configures
+                                                  # while LibreOffice still installs)
 program=(
   libreoffice-impress libreoffice-dev libreoffice-dev-common  # the presentation application on Linux
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav  # LibreOffice reads decks' sounds and
@@ -17,7 +20,6 @@ program=(
   ffmpeg                                          # the video encoder and the transcoder's engine
   ghostscript                                     # XPS on Linux (from LibreOffice's PDF)
   libfontconfig-dev                               # the helper asks fontconfig what fonts there are
-  libexpat1-dev                                   # the helper reads decks' XML with expat
   fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2  # text set as in PowerPoint: the
                                                   # metric-compatible families of its commonest fonts
   fonts-noto-cjk fonts-lohit-deva fonts-tlwg-garuda-ttf  # CJK, Devanagari, Thai: else such text vanishes

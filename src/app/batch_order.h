@@ -44,6 +44,7 @@ class BatchOrder {
   std::string TakePrintable();
 
   const ConversionJob& Job(int index) const { return jobs_[std::size_t(index)]; }
+  std::size_t JobCount() const { return jobs_.size(); }
   bool AllPrinted() const { return printed_ == jobs_.size(); }
   int ExitCode() const;
 

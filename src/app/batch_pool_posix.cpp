@@ -27,13 +27,15 @@
 #include "util/debug_print.h"
 #include "util/paths.h"
 #include "util/posix_support.h"
+#include "util/progress_line.h"
 #include "util/temp_files.h"
 
 extern char** environ;
 
 namespace {
 
-// Set in a worker's environment by the run that starts it: "debug" under -debug, else "1".
+// Set in a worker's environment by the run that starts it: "debug" under -debug, "progress" when the
+// run draws the progress line (the worker forwards its jobs' texts), else "1".
 constexpr const char* kWorkerVariable = "SLIDAREX_BATCH_WORKER";
 constexpr const char* kJobsVariable = "SLIDAREX_JOBS";
 
@@ -70,6 +72,7 @@ class Worker {
   }
 
   int job = -1;
+  std::string progress;  // the text the current job last showed on the progress line
   int channel() const { return channel_.Get(); }
   int output() const { return output_.Get(); }
 
@@ -161,10 +164,13 @@ class Pool {
   void JobDone(Worker& worker, const std::vector<std::string>& reply);
   void WorkerEnded(Worker& worker, const std::string& why);
   void FailJob(int index, std::string lines, const std::string& reason);
+  // Shows the text of the earliest job that has one; erases the line when none has.
+  void ShowEarliestProgress();
 
   BatchOrder& order_;
   const PoolSettings& settings_;
   std::vector<std::unique_ptr<Worker>> workers_;
+  std::string progressShown_;
 };
 
 int Pool::Run() {
@@ -173,6 +179,7 @@ int Pool::Run() {
     if (order_.AllPrinted()) break;
     StartJobs();
     if (AnyBusy()) WaitForWorkers();
+    ShowEarliestProgress();  // before the lines of a job that ended are printed
   }
   // Every worker ends its LibreOffice at once, not one after another.
   for (auto& worker : workers_) worker->Close();
@@ -252,13 +259,15 @@ bool Pool::ServeWorker(Worker& worker) {
   }
   for (const auto& reply : replies) {
     std::int64_t index = -1;
-    if (reply.size() != 4 || reply[0] != "done" || !office::ParseInteger(reply[1], &index) ||
-        index != worker.job) {
+    const bool done = reply.size() == 4 && reply[0] == "done";
+    const bool progress = reply.size() == 3 && reply[0] == office::kProgressMessage;
+    if (!(done || progress) || !office::ParseInteger(reply[1], &index) || index != worker.job) {
       worker.Kill();
       WorkerEnded(worker, "it gave a malformed answer");
       return false;
     }
-    JobDone(worker, reply);
+    if (progress) worker.progress = reply[2];
+    if (done) JobDone(worker, reply);
   }
   return true;
 }
@@ -270,6 +279,7 @@ void Pool::JobDone(Worker& worker, const std::vector<std::string>& reply) {
   worker.ReadOutput();
   order_.Finish(worker.job, worker.TakeLines(), int(result), reply[3] == "1");
   worker.job = -1;
+  worker.progress.clear();
 }
 
 void Pool::WorkerEnded(Worker& worker, const std::string& why) {
@@ -284,6 +294,21 @@ void Pool::WorkerEnded(Worker& worker, const std::string& why) {
   FailJob(worker.job, worker.TakeLines(), "The worker converting this deck stopped: " + why + " (" +
                                               worker.EndText() + ").");
   worker.job = -1;
+}
+
+void Pool::ShowEarliestProgress() {
+  if (!settings_.progress) return;
+  const Worker* earliest = nullptr;
+  for (const auto& worker : workers_) {
+    if (worker->job >= 0 && !worker->progress.empty() && (!earliest || worker->job < earliest->job))
+      earliest = worker.get();
+  }
+  const std::string text = earliest ? "Deck " + std::to_string(earliest->job + 1) + " of " +
+                                          std::to_string(order_.JobCount()) + ": " + earliest->progress
+                                    : std::string();
+  if (text == progressShown_) return;
+  progressShown_ = text;
+  settings_.progress(text);
 }
 
 void Pool::FailJob(int index, std::string lines, const std::string& reason) {
@@ -323,8 +348,21 @@ std::vector<std::string> WorkerEnvironment() {
   for (char** entry = environ; *entry; ++entry) {
     if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.push_back(*entry);
   }
-  environment.push_back(prefix + (g_debug ? "debug" : "1"));
+  environment.push_back(prefix + (g_debug ? "debug" : ProgressLineWanted() ? "progress" : "1"));
   return environment;
+}
+
+// The next "job" request from the run; false once the run has closed the channel (or sent nonsense).
+bool NextRequest(int channel, office::LineBuffer& requests, std::vector<std::string>* request) {
+  std::string line;
+  char chunk[4096];
+  while (!requests.NextLine(&line)) {
+    ssize_t n = read(channel, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    requests.Append(chunk, std::size_t(n));
+  }
+  return office::DecodeMessage(line, request) && request->size() == 4 && (*request)[0] == "job";
 }
 
 // The run's channel, taken off standard input: what the worker starts must not inherit it.
@@ -342,20 +380,19 @@ int TakeChannel() {
 
 int RunPool(BatchOrder& order, const PoolSettings& settings) { return Pool(order, settings).Run(); }
 
-void ServeJobs(int channel, const std::function<JobOutcome(const ConversionJob&)>& convert) {
+void ServeJobs(int channel, const std::function<JobOutcome(const ConversionJob&)>& convert,
+               bool forwardProgress) {
+  auto job = std::make_shared<std::string>();  // the index of the job under way
+  RouteProgress(forwardProgress ? ProgressSink([channel, job](const std::string& text) {
+    SendAll(channel, office::EncodeMessage({office::kProgressMessage, *job, text}));
+  })
+                                : ProgressSink());
   office::LineBuffer requests;
-  std::string line;
-  char chunk[4096];
-  for (;;) {
-    while (!requests.NextLine(&line)) {
-      ssize_t n = read(channel, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      requests.Append(chunk, std::size_t(n));
-    }
-    std::vector<std::string> request;
-    if (!office::DecodeMessage(line, &request) || request.size() != 4 || request[0] != "job") return;
+  std::vector<std::string> request;
+  while (NextRequest(channel, requests, &request)) {
+    *job = request[1];
     const JobOutcome outcome = convert({request[2], request[3]});
+    EraseProgress();  // what the job left shown ends with it, and the next job's texts all go out
     std::fflush(stdout);
     const std::string reply =
         office::EncodeMessage({"done", request[1], std::to_string(outcome.result), outcome.written ? "1" : "0"});
@@ -387,9 +424,18 @@ int RunBatchInPool(BatchOrder& order, int workers) {
   settings.workerEnvironment = WorkerEnvironment();
   settings.workers = workers;
   settings.print = [](const std::string& text) {
+    if (text.empty()) return;
+    HideProgress();
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
+    RestoreProgress();
   };
+  // The one line on the terminal, drawn here: the workers only send its texts.
+  if (ProgressLineWanted()) {
+    settings.progress = [](const std::string& text) {
+      text.empty() ? EraseProgress() : ::ShowProgress(text);
+    };
+  }
   return RunPool(order, settings);
 }
 
@@ -399,13 +445,14 @@ bool StartedAsBatchWorker() {
 }
 
 int RunBatchWorker() {
-  g_debug = std::strcmp(std::getenv(kWorkerVariable), "debug") == 0;
+  const std::string role = std::getenv(kWorkerVariable);
+  g_debug = role == "debug";
   unsetenv(kWorkerVariable);  // not for what the worker starts
   const int channel = TakeChannel();
   if (channel < 0) return 2;
   // Stopped by the run, the worker stops its LibreOffice and removes its temporary files.
   CleanUpOnInterrupt(RemoveTempFiles);
-  ServeJobs(channel, ConvertAndReport);
+  ServeJobs(channel, ConvertAndReport, role == "progress");
   RemoveTempFiles();
   return 0;
 }

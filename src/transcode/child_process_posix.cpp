@@ -1,4 +1,5 @@
 #include "transcode/child_process_posix.h"
+#include "util/progress_line.h"
 #include "util/system_error.h"
 
 #include <fcntl.h>
@@ -391,6 +392,8 @@ void StopOnInterrupt(std::function<void()> cleanup, std::int64_t graceMs) {
     while (sigwait(&set, &sig) != 0) {
     }
     g_interruptSignal = sig;
+    // Before the children are stopped: what they and we print on the way out starts on a clean line.
+    CloseProgressLine();
     StopAllChildren(graceMs);
     if (cleanup) cleanup();
     _exit(128 + sig);

@@ -80,9 +80,9 @@ bool RunWithOutputPipe(ChildOptions options, const std::function<void(const char
                        const std::function<void(const char*)>& trace = nullptr);
 
 // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread (and so in every thread it starts later)
-// and takes them in a thread of its own: there every child still running is stopped (KILL after
-// `graceMs`), `cleanup` runs,
-// and the process ends with 128 plus the signal's number. Call it before any other thread starts.
+// and takes them in a thread of its own: there the progress line is cleared for good (where one is
+// shown), every child still running is stopped (KILL after `graceMs`), `cleanup` runs, and the
+// process ends with 128 plus the signal's number. Call it before any other thread starts.
 void StopOnInterrupt(std::function<void()> cleanup, std::int64_t graceMs = ChildProcess::kDefaultGraceMs);
 // While an interrupt is being handled, blocks until the handler ends the process; else returns at
 // once. Work that ends because the handler stopped its child must not go on as if the child had

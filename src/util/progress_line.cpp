@@ -1,8 +1,11 @@
 #include "util/progress_line.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "util/debug_print.h"
 
@@ -36,6 +39,24 @@ void ProgressLine::Erase() {
   hidden_ = false;
 }
 
+namespace {
+
+// Where the texts go: the terminal (unless closed), or a sink in place of it.
+struct ProgressRoute {
+  std::timed_mutex lock;  // the line is drawn by the thread at work and closed by the interrupt's
+  std::atomic<bool> closed{false};
+  bool routed = false;
+  ProgressSink sink;
+  std::string sent;  // the text the sink was last given
+};
+
+ProgressRoute& Route() {
+  static ProgressRoute route;
+  return route;
+}
+
+}  // namespace
+
 ProgressLine& TerminalProgressLine() {
   static ProgressLine line([](const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -45,12 +66,55 @@ ProgressLine& TerminalProgressLine() {
 }
 
 void ShowProgress(const std::string& text) {
-  if (ProgressLineWanted()) TerminalProgressLine().Show(text);
+  ProgressRoute& route = Route();
+  std::lock_guard<std::timed_mutex> hold(route.lock);
+  if (route.closed || !ProgressLineWanted()) return;
+  if (!route.routed) {
+    TerminalProgressLine().Show(text);
+  } else if (!text.empty() && text != route.sent) {
+    route.sent = text;
+    route.sink(text);
+  }
 }
 
-void HideProgress() { TerminalProgressLine().Hide(); }
-void RestoreProgress() { TerminalProgressLine().Restore(); }
-void EraseProgress() { TerminalProgressLine().Erase(); }
+void HideProgress() {
+  std::lock_guard<std::timed_mutex> hold(Route().lock);
+  if (!Route().closed) TerminalProgressLine().Hide();
+}
+
+void RestoreProgress() {
+  std::lock_guard<std::timed_mutex> hold(Route().lock);
+  if (!Route().closed) TerminalProgressLine().Restore();
+}
+
+void EraseProgress() {
+  ProgressRoute& route = Route();
+  std::lock_guard<std::timed_mutex> hold(route.lock);
+  if (route.closed) return;
+  TerminalProgressLine().Erase();
+  if (route.sink && !route.sent.empty()) {
+    route.sent.clear();
+    route.sink(std::string());
+  }
+}
+
+void RouteProgress(ProgressSink sink) {
+  ProgressRoute& route = Route();
+  std::lock_guard<std::timed_mutex> hold(route.lock);
+  TerminalProgressLine().Erase();
+  route.routed = true;
+  route.sink = std::move(sink);
+  route.sent.clear();
+}
+
+void CloseProgressLine() {
+  ProgressRoute& route = Route();
+  route.closed = true;
+  // A drawing held up by a stopped terminal (Ctrl+S) must not hold up the interrupt: the line then
+  // stays as it is.
+  std::unique_lock<std::timed_mutex> hold(route.lock, std::chrono::seconds(1));
+  if (hold.owns_lock()) TerminalProgressLine().Erase();
+}
 
 std::string PicturesProgressText(std::int64_t done, std::int64_t total) {
   return "Rendering the slides: picture " + std::to_string(done) + " of " + std::to_string(total);
@@ -74,4 +138,7 @@ std::string TimeProgressText(const std::string& what, double doneSeconds, double
   return text + " of " + ClockText(totalSeconds) + " (" + std::to_string(percent) + "%)";
 }
 
-bool ProgressLineWanted() { return !g_debug && StandardErrorIsTerminal(); }
+bool ProgressLineWanted() {
+  const ProgressRoute& route = Route();
+  return route.routed ? bool(route.sink) : !g_debug && StandardErrorIsTerminal();
+}

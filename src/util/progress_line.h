@@ -4,6 +4,11 @@
 // programs on two streams and would tear it): logs, pipes and tests see the program's output exactly as
 // without it. Standard output is never touched; the line is erased before the program prints a regular
 // line, so that no regular line ever starts behind it.
+//
+// Only one process draws on a terminal: a worker of a batch pool hands its texts to the run that
+// started it (RouteProgress), and the run draws them on the line. An interrupt clears the line before
+// anything else (CloseProgressLine), so that the process's last messages and the shell's prompt start
+// on a clean line.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +37,8 @@ class ProgressLine {
   bool hidden_ = false;
 };
 
-// Whether this run draws the line: standard error is a terminal and -debug is off.
+// Whether this process makes the line's texts: standard error is a terminal and -debug is off, or the
+// texts go elsewhere (RouteProgress with a sink).
 bool ProgressLineWanted();
 // Whether standard error is a terminal that can clear a line (not TERM=dumb). Always false on Windows,
 // where the line is not drawn.
@@ -45,6 +51,16 @@ void ShowProgress(const std::string& text);
 void HideProgress();
 void RestoreProgress();
 void EraseProgress();
+
+// From here on this process draws nothing on the terminal: each text that ShowProgress would draw
+// goes to `sink` instead (once per change), and an empty text when the line is erased; with no sink
+// the texts go nowhere and ProgressLineWanted() is false. Call it before any other thread starts.
+using ProgressSink = std::function<void(const std::string& text)>;
+void RouteProgress(ProgressSink sink);
+
+// Clears the line where one is shown and draws none from then on, whatever thread asks: for the
+// handling of an interrupt, which may come while another thread draws.
+void CloseProgressLine();
 
 // The texts of the line. A time is shown as m:ss (h:mm:ss from an hour on), with the share done where
 // the total is known (positive): "Encoding the video: 0:12 of 0:25 (48%)".

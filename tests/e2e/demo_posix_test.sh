@@ -2,7 +2,8 @@
 # The demo installs what building and running the program needs, and nothing that only the tests need:
 # scripts/demo.sh and the test command's scripts/install-deps.sh on a machine where nothing is installed
 # (dpkg-query, apt-get, sudo and cmake stand-ins on PATH record what would be installed; the stand-in
-# cmake stops the demo before it builds, once it has started installing in the background).
+# cmake stops the demo before it builds, once it has started installing in the background); what its
+# first configure needs is installed before it.
 source "$(dirname "$0")/lib.sh"
 
 S=$E2E_SCRATCH
@@ -31,6 +32,11 @@ expect_eq "" "$(comm -23 <(echo "$demo") <(echo "$full"))" "the demo's packages 
 [ "$demo" != "$full" ] || fail "the demo installs everything the tests need"
 for tool in cmake g++ libreoffice-impress libreoffice-dev ffmpeg ghostscript gstreamer1.0-libav; do
   grep -qx -- "$tool" <<<"$demo" || fail "the demo does not install $tool, which building or running needs"
+done
+# The first configure runs while the rest installs in the background: what it needs comes first.
+first=$(sed -n 's/^install -y -q --no-install-recommends //p' "$S/demo.log" | head -1 | tr ' ' '\n')
+for tool in cmake g++ make libexpat1-dev; do
+  grep -qx -- "$tool" <<<"$first" || fail "the demo configures before $tool is installed"
 done
 for tool in googletest chromium lintian strace parallel python3-uno; do
   grep -qx -- "$tool" <<<"$demo" && fail "the demo installs $tool, which only the tests need"

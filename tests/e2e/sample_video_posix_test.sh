@@ -10,10 +10,14 @@
 #   their transitions), within a frame, in MP4s made from the .odp and from a .pptx of it; a deck whose
 #   slides have no titles, converted with both streams on the terminal, gives "Slide N", N the slide's
 #   number in the deck (a hidden slide has none).
+# - A batch on two workers on a terminal: one line, drawn by the run alone ("Deck k of n: ..."), never
+#   behind a regular line; through pipes nothing on standard error and the same regular lines.
+# - Ctrl+C typed on the terminal while the line is shown: the line is cleared before the run's last
+#   lines, the run ends with 130.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/office_decks.sh"
 
-office_scratch out decks
+office_scratch out decks batch long pool-out
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$SLIDAREX_BIN_DIR/$SLIDAREX_EXE
 cp "$root/samples/sample.odp" "$S/decks/sample.odp"
@@ -40,6 +44,11 @@ in_terminal() {
 }
 
 quoted() { printf '%q ' "$@"; }
+
+ours_running() {  # what of this test's runs still runs: workers, helpers, LibreOffice, encoders
+  pgrep -af "slidarex-office|soffice\\.bin|video\\.dll -i|ffmpeg |$exe" 2>/dev/null | grep -v pgrep |
+    awk -v s="$S" -v bin="$SLIDAREX_BIN_DIR/" 'index($0, s) || index($2, bin) == 1 {print}'
+}
 
 # strip_progress <file>: the file without the progress line's drawings and clearings and without the
 # carriage returns that the terminal adds to line ends.
@@ -150,6 +159,50 @@ check_drawings "$S/both.typescript" "both streams on a terminal"
 expect_contains "$(strip_progress "$S/both.typescript")" \
   "Shutdown PowerPoint Application...[60%]
 [OK] Create \"$S/out/untitled.mp4\" file(s) successful." "regular lines on a terminal"
+
+# --- A batch on two workers, both streams on the terminal, then through pipes.
+for d in d1 d2 d3; do write_timed_fodp "$S/batch/$d.fodp" 28cm 15.75cm "One $d:PT2S" "Two $d:PT2S" "Three $d:PT2S"; done
+in_terminal "$S/pool.typescript" "SLIDAREX_JOBS=2 $(quoted "$exe" "$S/batch" "$S/pool-out/x.mp4")"
+expect_eq 1 "$RC" "a batch on two workers on a terminal: exit code"
+check_drawings "$S/pool.typescript" "a batch on two workers"
+drawings=$(perl -0ne 'while (/\r([^\r\n\x1b]+)\x1b\[K/g) { print "$1\n" }' "$S/pool.typescript")
+[ -n "$drawings" ] || fail "a batch on two workers: no progress line"
+expect_eq "" "$(grep -v '^Deck [1-3] of 3: ' <<<"$drawings")" "a batch on two workers: every drawing is the run's"
+for d in d1 d2 d3; do
+  expect_contains "$drawings" "Rendering the slides: picture 3 of 3" "a batch on two workers: $d's pictures"
+done
+SLIDAREX_JOBS=2 "$exe" "$S/batch" "$S/pool-out/x.mp4" >"$S/pool-pipe.out" 2>"$S/pool-pipe.err"
+expect_eq 1 "$?" "a batch on two workers through pipes: exit code"
+expect_eq "" "$(cat -v "$S/pool-pipe.err")" "a batch on two workers through pipes: nothing on standard error"
+expect_eq "$(polls_removed "$S/pool-pipe.out")" "$(strip_progress "$S/pool.typescript" | polls_removed /dev/stdin)" \
+  "a batch on two workers: the regular lines on a terminal and through pipes"
+expect_eq 3 "$(grep -c '^\[OK\] Create ' "$S/pool-pipe.out")" "a batch on two workers: every video made"
+
+# --- Ctrl+C typed on the terminal while the line is shown: cleared before the run's last lines.
+# Two minutes of video each: their conversion to MP4 draws the line for seconds.
+for d in l1 l2; do
+  write_timed_fodp "$S/long/$d.fodp" 28cm 15.75cm "One $d:PT30S" "Two $d:PT30S" "Three $d:PT30S" "Four $d:PT30S"
+done
+mkfifo "$S/keys"
+(TERM=xterm SLIDAREX_JOBS=2 script -qefc "$(quoted "$exe" "$S/long" "$S/pool-out/y.mp4")" "$S/int.raw" \
+  <"$S/keys" >/dev/null) &
+typing=$!
+exec 3>"$S/keys"
+for ((i = 0; i < 2400; i++)); do
+  grep -aq 'Converting the video to MP4: ' "$S/int.raw" 2>/dev/null && break
+  sleep 0.05
+done
+grep -aq 'Converting the video to MP4: ' "$S/int.raw" || fail "Ctrl+C: no video was ever being converted"
+printf '\003' >&3
+wait "$typing"
+expect_eq 130 "$?" "Ctrl+C on a terminal: exit code"
+exec 3>&-
+sed '1{/^Script started on /d}; ${/^Script done on /d}' "$S/int.raw" >"$S/int.typescript"
+expect_contains "$(cat "$S/int.typescript")" "^C" "Ctrl+C on a terminal: typed"
+# The terminal's echo of the key aside, every drawing is followed by the next one or by a clearing.
+perl -0pe 's/\^C//' "$S/int.typescript" >"$S/int.stripped"
+check_drawings "$S/int.stripped" "Ctrl+C on a terminal"
+wait_none_running
 
 expect_no_leftovers "temporary files left"
 finish
