@@ -58,6 +58,12 @@ class Formula {
     }
   }
   double Unary() {
+    // A deck may nest without end: a formula deeper than any effect writes is refused, not recursed.
+    if (++depth_ > 64) return Fail();
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
     if (Take('-')) return -Unary();
     if (Take('+')) return Unary();
     const double base = Primary();
@@ -122,6 +128,7 @@ class Formula {
   const std::string& text_;
   const std::map<std::string, double>& variables_;
   std::size_t at_ = 0;
+  int depth_ = 0;
   bool ok_ = true;
 };
 

@@ -202,10 +202,13 @@ std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, cons
     const bool shown = f.visible && f.opacity > 0 && pixels.width * std::fabs(f.scaleX) >= 1 &&
                        pixels.height * std::fabs(f.scaleY) >= 1;
     scales = scales || std::fabs(f.scaleX - 1) > 1e-3 || std::fabs(f.scaleY - 1) > 1e-3;
-    w.push_back(std::max(2.0, std::round(sw)));
-    h.push_back(std::max(2.0, std::round(sh)));
-    x.push_back(shown ? f.centreX * size.width - w.back() / 2 : -100000);
-    y.push_back(f.centreY * size.height - h.back() / 2);
+    // Held to twice the frame: a deck may ask for any scale, and a larger picture shows no more.
+    w.push_back(std::min(2.0 * size.width, std::max(2.0, std::round(sw))));
+    h.push_back(std::min(2.0 * size.height, std::max(2.0, std::round(sh))));
+    // Far outside the frame is as good as hidden; a deck's far-away place is held there.
+    const bool near = std::fabs(f.centreX) < 100 && std::fabs(f.centreY) < 100;
+    x.push_back(shown && near ? f.centreX * size.width - w.back() / 2 : -100000);
+    y.push_back(near ? f.centreY * size.height - h.back() / 2 : -100000);
   }
   if (!scales) {
     std::fill(w.begin(), w.end(), canvasW);

@@ -198,17 +198,15 @@ void HideParagraphs(const uno::Reference<text::XText>& text, Hide hide) {
 // once and closed.
 class DeckCopy {
  public:
-  DeckCopy(const VideoExportJob& job, std::size_t slide) {
-    const LoadedDeck copy = LoadDeck(frame::Desktop::create(job.context), job.deckPath);
-    document_ = copy.document;
-    if (!document_.is())
+  DeckCopy(const VideoExportJob& job, std::size_t slide)
+      : document_{LoadDeck(frame::Desktop::create(job.context), job.deckPath).document} {
+    if (!document_.document.is())
       throw SaveError("LibreOffice could not load the deck again for slide " + std::to_string(slide + 1));
-    const std::vector<uno::Reference<beans::XPropertySet>> pages = DeckPages(document_);
+    const std::vector<uno::Reference<beans::XPropertySet>> pages = DeckPages(document_.document);
     if (slide >= pages.size()) throw SaveError("the deck changed while it was converted");
     page_ = pages[slide];
     shapes_.set(page_, uno::UNO_QUERY_THROW);
   }
-  ~DeckCopy() { CloseDeck(document_); }
   DeckCopy(const DeckCopy&) = delete;
   DeckCopy& operator=(const DeckCopy&) = delete;
 
@@ -222,7 +220,11 @@ class DeckCopy {
   uno::Reference<lang::XComponent> Page() const { return uno::Reference<lang::XComponent>(page_, uno::UNO_QUERY_THROW); }
 
  private:
-  uno::Reference<lang::XComponent> document_;
+  // Closed also when the constructor throws after the load.
+  struct Closing {
+    uno::Reference<lang::XComponent> document;
+    ~Closing() { CloseDeck(document); }
+  } document_;
   uno::Reference<beans::XPropertySet> page_;
   uno::Reference<container::XIndexAccess> shapes_;
 };

@@ -51,6 +51,11 @@ TEST(EffectFormula, EvaluatesWhatEffectsWrite) {
     double value = 0;
     EXPECT_FALSE(EvaluateFormula(bad, vars, &value)) << bad;
   }
+  // A deck's formula nested past any effect's is refused rather than recursed into.
+  double value = 0;
+  EXPECT_TRUE(EvaluateFormula(std::string(20, '(') + "1" + std::string(20, ')'), vars, &value));
+  EXPECT_FALSE(EvaluateFormula(std::string(100000, '(') + "1" + std::string(100000, ')'), vars, &value));
+  EXPECT_FALSE(EvaluateFormula(std::string(100000, '-') + "1", vars, &value));
 }
 
 TEST(EffectPath, PointsAlongTheLength) {
