@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh                everything: the program's packages and the tests' (scripts/test.sh)
 #   scripts/install-deps.sh --program      only what building and running the program needs (scripts/demo.sh)
 #   scripts/install-deps.sh --build-tools  only the compiler, CMake and expat's headers
+#   scripts/install-deps.sh --bench        the program's packages and what the benchmarks need besides
 # With --missing as well it installs nothing and prints the packages of that choice that are missing, on
 # one line. SLIDAREX_NO_WINDOWS=1 leaves out the Windows build and Wine. Packages already present are
 # left alone, so a second run costs a second.
@@ -35,18 +36,21 @@ tests=(
   parallel rsync openssh-server openssh-client    # the README's recipes for several hosts, which a test
                                                   # runs through an sshd of its own on the loopback address
 )
+bench=(xvfb xdotool libreoffice-gtk3               # LibreOffice's own slide show, played and recorded
+  python3-numpy)                                  # under Xvfb for the likeness benchmark
 windows=(wine wine64 g++-mingw-w64-x86-64 mingw-w64-tools)  # Windows build, its tests under Wine
 
 choice=all list=
 for option in "$@"; do
   case $option in
-    --program | --build-tools) choice=$option ;;
+    --program | --build-tools | --bench) choice=$option ;;
     --missing) list=1 ;;
-    *) echo "usage: install-deps.sh [--program | --build-tools] [--missing]" >&2; exit 2 ;;
+    *) echo "usage: install-deps.sh [--program | --build-tools | --bench] [--missing]" >&2; exit 2 ;;
   esac
 done
 packages=("${build[@]}")
 [ "$choice" = --build-tools ] || packages+=("${program[@]}")
+[ "$choice" = --bench ] && packages+=("${bench[@]}")
 if [ "$choice" = all ]; then
   packages+=("${tests[@]}")
   [ "${SLIDAREX_NO_WINDOWS:-}" = 1 ] || packages+=("${windows[@]}")

@@ -359,3 +359,88 @@ HEAD
     printf ' </office:presentation></office:body>\n</office:document>\n'
   } >"$file"
 }
+
+# write_fidelity_fodp <file>: a 16:9 deck (28 x 15.75 cm) on a dark blue ground whose every slide holds
+# a moment that a video gets wrong easily; slides with a click have no time of their own (the default
+# 5 s: the click at 2.5 s), the others 3 s.
+#  1 a red 8 x 8 cm square at 10 cm, 4 cm shrinks to 5% in 1 s (a scale by -0.95)
+#  2 two white paragraphs (40 pt) in a box at 2 cm, 2 cm; the second fades in at the click
+#  3 the same box: the second paragraph shown, the first peeks in from the bottom over 2 s
+#  4 a red 8 x 2 cm bar at 10 cm, 7 cm turns by 90 degrees in 1 s, then fades out in 1 s
+#  5 a red 4 x 4 cm square at 4 cm, 6 cm moves 7 cm to the right in 1 s and stays there
+#  6 comes in with a 1 s fade; a red 4 x 4 cm square at 12 cm, 6 cm wipes in at the click
+#  7 a red bar 40 cm wide (wider than the slide), 3 cm high at -6 cm, 6 cm moves 2.8 cm right in 1 s
+#  8 a red 8 x 8 cm square at 10 cm, 4 cm shrinks to 10% in 1 s; at the click it fades out in 1 s
+#  9 a group of two red 4 x 4 cm squares at 6 cm, 6 cm and 18 cm, 6 cm fades out at the click
+# 10 a red square that a click on it would turn (a trigger, which the video leaves out)
+write_fidelity_fodp() {
+  local file=$1
+  local fade_in='<anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="T" smil:attributeName="visibility" smil:to="visible"/><anim:transitionFilter smil:dur="1s" smil:targetElement="T" smil:type="fade" smil:subtype="crossfade"/>'
+  local fade_out='<anim:transitionFilter smil:dur="1s" smil:targetElement="T" smil:type="fade" smil:subtype="crossfade" smil:mode="out"/><anim:set smil:begin="0.999s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="T" smil:attributeName="visibility" smil:to="hidden"/>'
+  # effect <node-type> <class> <preset> <nodes> <target> [begin]: one effect in a group of its own
+  effect() {
+    local nodes=${4//targetElement=\"T\"/targetElement=\"$5\"}
+    printf '<anim:par smil:begin="%s" smil:fill="hold"><anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="%s" presentation:preset-class="%s" presentation:preset-id="%s">%s</anim:par></anim:par>' \
+      "${6:-0s}" "$1" "$2" "$3" "$nodes"
+  }
+  # sequence <click group>...: the main sequence, each argument one click group
+  sequence() {
+    printf '<anim:par presentation:node-type="timing-root"><anim:seq presentation:node-type="main-sequence">'
+    local group
+    for group in "$@"; do printf '<anim:par smil:begin="%s">%s</anim:par>' "$( [[ $group == *on-click* ]] && echo indefinite || echo 0s)" "$group"; done
+    printf '</anim:seq></anim:par>\n'
+  }
+  rect() { printf '<draw:rect draw:style-name="red" draw:id="%s" xml:id="%s" svg:x="%s" svg:y="%s" svg:width="%s" svg:height="%s"/>' "$@"; }
+  page() { printf '  <draw:page draw:name="p%s" draw:style-name="%s" draw:master-page-name="Default">' "$1" "$2"; }
+  words() {  # <first id> <second id>
+    printf '<draw:frame svg:x="2cm" svg:y="2cm" svg:width="24cm" svg:height="8cm"><draw:text-box><text:p text:style-name="white" xml:id="%s">First line</text:p><text:p text:style-name="white" xml:id="%s">Second line</text:p></draw:text-box></draw:frame>' "$1" "$2"
+  }
+  {
+    cat <<'HEAD'
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:smil="urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0" xmlns:anim="urn:oasis:names:tc:opendocument:xmlns:animation:1.0" xmlns:xml="http://www.w3.org/XML/1998/namespace" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:automatic-styles>
+  <style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout>
+  <style:style style:name="timed" style:family="drawing-page"><style:drawing-page-properties draw:fill="solid" draw:fill-color="#203050" draw:background-size="full" presentation:transition-type="automatic" presentation:duration="PT3S"/></style:style>
+  <style:style style:name="clicked" style:family="drawing-page"><style:drawing-page-properties draw:fill="solid" draw:fill-color="#203050" draw:background-size="full"/></style:style>
+  <style:style style:name="faded" style:family="drawing-page"><style:drawing-page-properties draw:fill="solid" draw:fill-color="#203050" draw:background-size="full" smil:type="fade" smil:subtype="crossfade" smil:dur="1s" presentation:transition-speed="fast"/></style:style>
+  <style:style style:name="red" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#ff0000" draw:stroke="none"/></style:style>
+  <style:style style:name="white" style:family="paragraph"><style:text-properties fo:font-size="40pt" fo:color="#ffffff"/></style:style>
+ </office:automatic-styles>
+ <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+ <office:body><office:presentation>
+HEAD
+    local shrink95='<anim:animateTransform smil:dur="1s" smil:fill="hold" smil:targetElement="T" smil:by="-0.95,-0.95" svg:type="scale"/>'
+    local shrink90=${shrink95//-0.95/-0.9}
+    local spin='<anim:animateTransform smil:dur="1s" smil:fill="hold" smil:targetElement="T" smil:by="90" svg:type="rotate"/>'
+    local peek='<anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="T" smil:attributeName="visibility" smil:to="visible"/><anim:transitionFilter smil:dur="2s" smil:targetElement="T" smil:type="slideWipe" smil:subtype="fromBottom"/>'
+    local wipe='<anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="T" smil:attributeName="visibility" smil:to="visible"/><anim:transitionFilter smil:dur="1s" smil:targetElement="T" smil:type="barWipe" smil:subtype="leftToRight"/>'
+    path() { printf '<anim:animateMotion smil:dur="1s" smil:fill="hold" smil:targetElement="T" svg:path="M 0 0 L %s 0"/>' "$1"; }
+    page 1 timed; rect a1 a1 10cm 4cm 8cm 8cm
+    sequence "$(effect with-previous emphasis ooo-emphasis-grow-and-shrink "$shrink95" a1)"; echo '  </draw:page>'
+    page 2 clicked; words b1 b2
+    sequence "$(effect on-click entrance ooo-entrance-fade "$fade_in" b2)"; echo '  </draw:page>'
+    page 3 timed; words c1 c2
+    sequence "$(effect with-previous entrance ooo-entrance-peek-in "$peek" c1)"; echo '  </draw:page>'
+    page 4 timed; rect d1 d1 10cm 7cm 8cm 2cm
+    sequence "$(effect with-previous emphasis ooo-emphasis-spin "$spin" d1)$(effect after-previous exit ooo-exit-fade-out "$fade_out" d1 1s)"
+    echo '  </draw:page>'
+    page 5 timed; rect e1 e1 4cm 6cm 4cm 4cm
+    sequence "$(effect with-previous other ooo-motionpath-right "$(path 0.25)" e1)"; echo '  </draw:page>'
+    page 6 faded; rect f1 f1 12cm 6cm 4cm 4cm
+    sequence "$(effect on-click entrance ooo-entrance-wipe "$wipe" f1)"; echo '  </draw:page>'
+    page 7 timed; rect g1 g1 -6cm 6cm 40cm 3cm
+    sequence "$(effect with-previous other ooo-motionpath-right "$(path 0.1)" g1)"; echo '  </draw:page>'
+    page 8 clicked; rect h1 h1 10cm 4cm 8cm 8cm
+    sequence "$(effect with-previous emphasis ooo-emphasis-grow-and-shrink "$shrink90" h1)" "$(effect on-click exit ooo-exit-fade-out "$fade_out" h1)"
+    echo '  </draw:page>'
+    page 9 clicked
+    printf '<draw:g draw:id="i1" xml:id="i1">%s%s</draw:g>' "$(rect i2 i2 6cm 6cm 4cm 4cm)" "$(rect i3 i3 18cm 6cm 4cm 4cm)"
+    sequence "$(effect on-click exit ooo-exit-fade-out "$fade_out" i1)"; echo '  </draw:page>'
+    page 10 timed; rect j1 j1 12cm 6cm 4cm 4cm
+    printf '<anim:par presentation:node-type="timing-root"><anim:seq smil:begin="j1.click" smil:end="j1.click" presentation:node-type="interactive-sequence">%s</anim:seq></anim:par>\n' \
+      "$(effect on-click emphasis ooo-emphasis-spin "${spin//targetElement=\"T\"/targetElement=\"j1\"}" j1)"
+    echo '  </draw:page>'
+    printf ' </office:presentation></office:body>\n</office:document>\n'
+  } >"$file"
+}

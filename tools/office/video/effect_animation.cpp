@@ -381,15 +381,16 @@ void Apply(const AnimationPrimitive& p, double progress, Attributes* a) {
         return;
       }
       if (p.attribute == "scale") {
-        // A scale's by is a factor: 1.5 grows the shape by half.
+        // A scale's by is a change of the factor, as the slide show plays it: by 0.5 grows the shape
+        // to 150%, by -0.95 shrinks it to 5%.
         double fromX = 1, fromY = 1, toX = 1, toY = 1;
         if (!p.from.empty() && !Pair(p.from, variables, &fromX, &fromY)) return;
         if (!p.to.empty()) {
           if (!Pair(p.to, variables, &toX, &toY)) return;
         } else if (!p.by.empty()) {
           if (!Pair(p.by, variables, &toX, &toY)) return;
-          toX *= fromX;
-          toY *= fromY;
+          toX += fromX;
+          toY += fromY;
         } else if (p.values.size() >= 2) {
           if (!Pair(p.values.front(), variables, &fromX, &fromY) ||
               !Pair(p.values.back(), variables, &toX, &toY))

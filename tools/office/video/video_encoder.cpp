@@ -61,21 +61,19 @@ struct PictureChains {
   int uses = 0;
 };
 
-std::string JoinChain(const TimelineItem& item, const std::string& from, const std::string& to,
-                      const std::string& timeBase, const std::string& label, std::size_t i,
-                      int framesPerSecond) {
-  // A join's pictures are held for its frames, one frame per frame time, and cross over.
-  const std::string hold = timeBase + ",loop=loop=" + std::to_string(item.frames - 1) + ":size=1,setpts=N*2";
-  const std::string a = "[j" + std::to_string(i) + "a]", b = "[j" + std::to_string(i) + "b]";
-  const std::string seconds = FrameSeconds(item.frames, framesPerSecond);
-  if (item.transition == "fade") {
-    // The plain cross-fade, the commonest join, as the incoming picture laid over the outgoing one
-    // with a rising opacity: the same blend as xfade's fade at a quarter of its cost.
-    return from + hold + a + ";\n" + to + hold + ",format=yuva420p,fade=t=in:st=0:d=" + seconds + ":alpha=1" +
-           b + ";\n" + a + b + "overlay=format=yuv420:eof_action=pass" + label + ";\n";
-  }
-  return from + hold + a + ";\n" + to + hold + b + ";\n" + a + b + "xfade=transition=" + item.transition +
-         ":duration=" + seconds + ":offset=0" + label + ";\n";
+// A join's two pictures, each already held for its frames (a frame per frame time), cross over. The
+// plain cross-fade, the commonest join, is the incoming picture laid over the outgoing one with a
+// rising opacity (IncomingFade on its stream): the same blend as xfade's fade at a quarter of its cost.
+std::string JoinBlend(const TimelineItem& item, const std::string& a, const std::string& b,
+                      const std::string& label, int framesPerSecond) {
+  if (item.transition == "fade") return a + b + "overlay=format=yuv420:eof_action=pass" + label + ";\n";
+  return a + b + "xfade=transition=" + item.transition + ":duration=" + FrameSeconds(item.frames, framesPerSecond) +
+         ":offset=0" + label + ";\n";
+}
+
+std::string IncomingFade(const TimelineItem& item, int framesPerSecond) {
+  if (item.transition != "fade") return "";
+  return ",format=yuva420p,fade=t=in:st=0:d=" + FrameSeconds(item.frames, framesPerSecond) + ":alpha=1";
 }
 
 // A value per frame as an expression of the frame number `n`: straight pieces, each within a quarter
@@ -309,10 +307,38 @@ PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<
   for (std::size_t i = 0; i < timeline.items.size(); ++i) {
     const TimelineItem& item = timeline.items[i];
     const std::string label = "[s" + std::to_string(i) + "]";
-    const std::string under = item.sprites.empty() ? label : "[s" + std::to_string(i) + "b0]";
+    std::vector<const SpriteUse*> over, outgoing;
+    for (const SpriteUse& sprite : item.sprites) (sprite.outgoing && item.join ? outgoing : over).push_back(&sprite);
+    const std::string under = over.empty() ? label : "[s" + std::to_string(i) + "b0]";
+    // A sprite is held like its stretch: a frame per frame time, or the still's two frames.
+    const bool still = !item.join && Static(item);
+    const std::string hold = timeBase + ",loop=loop=" + std::to_string(still ? 1 : item.frames - 1) +
+                             ":size=1,setpts=N*" +
+                             std::to_string(!still                           ? 2
+                                            : i + 1 == timeline.items.size() ? 2 * item.frames - 1
+                                                                             : item.frames);
+    auto drawSprites = [&](const std::vector<const SpriteUse*>& uses, const std::string& prefix,
+                           const std::string& first, const std::string& last) {
+      for (std::size_t k = 0; k < uses.size(); ++k) {
+        const std::size_t s = static_cast<std::size_t>(uses[k]->sprite);
+        const std::string in = "[q" + std::to_string(s) + "u" + std::to_string(spriteUsed[s]++) + "]";
+        const std::string base = k == 0 ? first : "[" + prefix + std::to_string(k) + "]";
+        const std::string out = k + 1 == uses.size() ? last : "[" + prefix + std::to_string(k + 1) + "]";
+        part.chains += SpriteChain(*uses[k], timeline.sprites[s], in, base, out, prefix + "k" + std::to_string(k),
+                                   size, hold);
+      }
+    };
     if (item.join) {
+      // The pictures are held for the join's frames, one frame per frame time, and cross over; a shape
+      // that the outgoing slide leaves moved is drawn on its picture first.
+      const std::string held = timeBase + ",loop=loop=" + std::to_string(item.frames - 1) + ":size=1,setpts=N*2";
+      const std::string a = "[j" + std::to_string(i) + "a]", b = "[j" + std::to_string(i) + "b]";
+      const std::string prefix = "j" + std::to_string(i) + "o";
       const std::string from = use(item.from), to = use(item.to);
-      part.chains += JoinChain(item, from, to, timeBase, under, i, framesPerSecond);
+      part.chains += from + held + (outgoing.empty() ? a : "[" + prefix + "0]") + ";\n";
+      drawSprites(outgoing, prefix, "[" + prefix + "0]", a);
+      part.chains += to + held + IncomingFade(item, framesPerSecond) + b + ";\n" +
+                     JoinBlend(item, a, b, under, framesPerSecond);
     } else if (!item.sprites.empty() && !Static(item)) {
       // Under a moving sprite a still has a frame per frame time.
       part.chains += use(item.picture) + timeBase + ",loop=loop=" + std::to_string(item.frames - 1) +
@@ -323,23 +349,7 @@ PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<
       part.chains += use(item.picture) + timeBase + ",loop=loop=1:size=1,setpts=N*" +
                      std::to_string(last ? 2 * item.frames - 1 : item.frames) + under + ";\n";
     }
-    // A sprite is held like its stretch: a frame per frame time, or the still's two frames.
-    const bool still = !item.join && Static(item);
-    const std::string hold = timeBase + ",loop=loop=" + std::to_string(still ? 1 : item.frames - 1) +
-                             ":size=1,setpts=N*" +
-                             std::to_string(!still                           ? 2
-                                            : i + 1 == timeline.items.size() ? 2 * item.frames - 1
-                                                                             : item.frames);
-    for (std::size_t k = 0; k < item.sprites.size(); ++k) {
-      const SpriteUse& sprite = item.sprites[k];
-      const std::size_t s = static_cast<std::size_t>(sprite.sprite);
-      const std::string in = "[q" + std::to_string(s) + "u" + std::to_string(spriteUsed[s]++) + "]";
-      const std::string base = "[s" + std::to_string(i) + "b" + std::to_string(k) + "]";
-      const std::string out =
-          k + 1 == item.sprites.size() ? label : "[s" + std::to_string(i) + "b" + std::to_string(k + 1) + "]";
-      part.chains += SpriteChain(sprite, timeline.sprites[s], in, base, out,
-                                 "s" + std::to_string(i) + "k" + std::to_string(k), size, hold);
-    }
+    drawSprites(over, "s" + std::to_string(i) + "b", under, label);
     part.joined += label;
   }
   return part;
@@ -470,6 +480,24 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
       std::to_string(kVideoFramesPerSecond), "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", outputPath};
   args.insert(args.end(), rest.begin(), rest.end());
   return args;
+}
+
+std::vector<std::string> InkBoundsArguments(const std::string& ffmpeg, const std::string& png) {
+  // cropdetect on the alpha plane: its log names the first and last rows and columns above 0
+  return {ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "info", "-f", "png_pipe", "-i", "file:" + png,
+          "-vf", "alphaextract,cropdetect=limit=0:round=2:skip=0:reset=0", "-f", "null", "-"};
+}
+
+bool ParseInkBounds(const std::string& log, InkBounds* bounds) {
+  const std::size_t at = log.rfind(" x1:");
+  if (at == std::string::npos) return false;
+  InkBounds read;
+  if (std::sscanf(log.c_str() + at, " x1:%d x2:%d y1:%d y2:%d", &read.left, &read.right, &read.top,
+                  &read.bottom) != 4 ||
+      read.IsEmpty())
+    return false;
+  *bounds = read;
+  return true;
 }
 
 std::vector<std::string> MediaProbeArguments(const std::string& file) {

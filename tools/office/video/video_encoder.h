@@ -65,6 +65,22 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
                                           const std::vector<TimelineMedia>& media = {},
                                           const std::vector<std::string>& sprites = {});
 
+// The part of a picture that is not fully transparent, in its pixels, both ends included; empty
+// (right < left) for a picture with nothing on it.
+struct InkBounds {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  bool IsEmpty() const { return right < left || bottom < top; }
+};
+
+// The ffmpeg arguments, program first, that print the ink bounds of the picture `png` in their log,
+// and the bounds read back from that log (false where it has none).
+std::vector<std::string> InkBoundsArguments(const std::string& ffmpeg, const std::string& png);
+bool ParseInkBounds(const std::string& log, InkBounds* bounds);
+
+// Cuts the picture `png` down to its ink, in place; false (the picture as it was) where it has none or
+// ffmpeg fails.
+bool CropToInk(const std::string& ffmpeg, const std::string& png, InkBounds* bounds);
+
 // What a media file holds, as ffprobe sees it.
 struct MediaProbe {
   double seconds = -1;   // negative: unknown

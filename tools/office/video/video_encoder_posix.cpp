@@ -111,6 +111,37 @@ MediaProbe ProbeMedia(const std::string& ffmpeg, const std::string& file) {
   return RunProbe(ffmpeg, MediaProbeArguments(file), &output) ? ParseMediaProbe(output) : MediaProbe();
 }
 
+bool CropToInk(const std::string& ffmpeg, const std::string& png, InkBounds* bounds) {
+  const std::string program = FindProgramOnPath(ffmpeg);
+  if (program.empty()) return false;
+  ChildOptions options;
+  options.arguments = InkBoundsArguments(program, png);
+  options.deathSignal = SIGKILL;
+  std::string log, error;
+  ChildProcess child;
+  if (!RunWithOutputPipe(
+          options, [&log](const char* chunk, std::size_t n) { log.append(chunk, n); }, child, &error) ||
+      !child.ExitedWith(0) || !ParseInkBounds(log, bounds))
+    return false;
+  const std::string cut = png + ".ink.png";
+  ChildOptions crop;
+  crop.arguments = {program, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-f", "png_pipe", "-i",
+                    "file:" + png, "-vf",
+                    "crop=" + std::to_string(bounds->right - bounds->left + 1) + ":" +
+                        std::to_string(bounds->bottom - bounds->top + 1) + ":" + std::to_string(bounds->left) +
+                        ":" + std::to_string(bounds->top),
+                    "-frames:v", "1", "-update", "1", "-f", "image2", "-c:v", "png", "file:" + cut};
+  crop.output = crop.error = kChildStreamNull;
+  crop.deathSignal = SIGKILL;
+  ChildProcess cropping;
+  if (!cropping.Start(crop, &error) || !cropping.Wait(60000) || !cropping.ExitedWith(0)) {
+    cropping.Stop(0);
+    std::remove(cut.c_str());
+    return false;
+  }
+  return std::rename(cut.c_str(), png.c_str()) == 0;
+}
+
 bool DecodesToEnd(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit) {
   ChildOptions options;
   options.arguments = MediaDecodeArguments(FindProgramOnPath(ffmpeg), file);

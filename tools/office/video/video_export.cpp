@@ -31,6 +31,7 @@
 #include <com/sun/star/drawing/LineStyle.hpp>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "video/export_progress.h"
@@ -188,6 +189,9 @@ void HideParagraphs(const uno::Reference<text::XText>& text, Hide hide) {
     // Set through a cursor over the paragraph: set on the paragraph itself, the characters keep the
     // transparency of their own portions.
     uno::Reference<beans::XPropertySet> cursor(text->createTextCursorByRange(range), uno::UNO_QUERY_THROW);
+    // White made fully transparent is LibreOffice's "automatic colour", which draws: a hidden paragraph
+    // is black first (a colour that nobody sees).
+    cursor->setPropertyValue("CharColor", uno::Any(sal_Int32(0)));
     cursor->setPropertyValue("CharTransparence", uno::Any(sal_Int16(100)));
     BlankLabel(uno::Reference<beans::XPropertySet>(range, uno::UNO_QUERY));
   }
@@ -291,12 +295,47 @@ std::vector<std::string> RenderPictures(const VideoExportJob& job,
   return names;
 }
 
+// A moving paragraph's picture, made before the plan, by its slide and target.
+using ParagraphPictures = std::map<std::pair<int, int>, std::string>;
+
+// Each moving paragraph drawn alone, cut to its own lines: the slide show moves, masks and scales a
+// paragraph by its own bounds, not by its text box's. Its box in the plan becomes those bounds.
+ParagraphPictures MeasureParagraphs(const VideoExportJob& job,
+                                    const std::vector<uno::Reference<beans::XPropertySet>>& pages,
+                                    std::vector<SlideMotion>* motions, const ScratchFolder& folder,
+                                    VideoFrameSize size) {
+  ParagraphPictures pictures;
+  for (std::size_t slide = 0; slide < motions->size(); ++slide) {
+    SlideMotion& motion = (*motions)[slide];
+    if (motion.plan.hidden) continue;
+    for (const BuildEffect& effect : motion.plan.effects) {
+      const std::size_t t = static_cast<std::size_t>(effect.target);
+      if (!effect.moves || t >= motion.targets.size() || motion.targets[t].paragraph < 0 ||
+          motion.plan.targetBoxes[t].width <= 0 || pictures.count({int(slide), int(t)}))
+        continue;
+      SpriteBox& box = motion.plan.targetBoxes[t];
+      const SpritePixels pixels = SpritePixelsFor(box, size);
+      const std::string path =
+          folder.Join("paragraph-" + std::to_string(slide + 1) + "-" + std::to_string(t + 1) + ".png");
+      if (!RenderParagraphSprite(job, pages[slide], slide, motion.targets[t], path, pixels)) continue;
+      pictures[{int(slide), int(t)}] = path;
+      InkBounds ink;
+      if (!CropToInk("ffmpeg", path, &ink)) continue;
+      const double across = box.width / pixels.width, down = box.height / pixels.height;
+      box = {box.x + ink.left * across, box.y + ink.top * down, (ink.right - ink.left + 1) * across,
+             (ink.bottom - ink.top + 1) * down};
+    }
+  }
+  return pictures;
+}
+
 // Each sprite's picture: the shape alone, transparent around it, at the video's scale, named
 // "sprite-<n>.png" in `folder`.
 std::vector<std::string> RenderSprites(const VideoExportJob& job,
                                        const std::vector<uno::Reference<beans::XPropertySet>>& pages,
                                        const std::vector<SlideMotion>& motions, const VideoTimeline& timeline,
-                                       const ScratchFolder& folder, VideoFrameSize size) {
+                                       const ScratchFolder& folder, VideoFrameSize size,
+                                       const ParagraphPictures& paragraphs) {
   std::vector<std::string> paths;
   for (const TimelineSprite& sprite : timeline.sprites) {
     paths.push_back(folder.Join("sprite-" + std::to_string(paths.size() + 1) + ".png"));
@@ -305,6 +344,8 @@ std::vector<std::string> RenderSprites(const VideoExportJob& job,
     const SpritePixels pixels = SpritePixelsFor(sprite.box, size);
     const std::size_t slide = static_cast<std::size_t>(sprite.slide);
     uno::Reference<lang::XComponent> shape(target.shape, uno::UNO_QUERY_THROW);
+    const auto measured = paragraphs.find({sprite.slide, sprite.target});
+    if (measured != paragraphs.end() && std::rename(measured->second.c_str(), paths.back().c_str()) == 0) continue;
     if (target.paragraph >= 0 ? !RenderParagraphSprite(job, pages[slide], slide, target, paths.back(), pixels)
                               : !RenderPagePicture(job.context, shape, paths.back(), pixels.width, pixels.height,
                                                    PictureUse::kSprite))
@@ -501,6 +542,22 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
   }
 }
 
+// When each slide plays and where its clicks fall, for a reader who lines the video up with the slide
+// show (the show waits for each click, and for the move to a slide without a time of its own).
+void PrintSchedule(const VideoTimeline& timeline) {
+  for (const TimelineSlide& slide : timeline.schedule) {
+    std::string clicks;
+    for (double click : slide.clicks) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%s%.3f s", clicks.empty() ? "" : ", ", click);
+      clicks += text;
+    }
+    std::fprintf(stderr, "[DEBUG] Slide %d plays from %.3f s to %.3f s, its transition from %.3f s; clicks at: %s; %s.\n",
+                 slide.slide + 1, slide.start, slide.end, slide.transitionStart, clicks.empty() ? "none" : clicks.c_str(),
+                 slide.advancesByItself ? "it moves on by itself" : "it moves on at a click");
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
@@ -510,19 +567,21 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   std::vector<SlideMotion> motions = ReadDeckMotion(job, pages);
   auto folder = std::make_unique<ScratchFolder>(job.scratchDir, "video-");
   FindMedia(job, *folder, pages, &motions);
+  const VideoFrameSize size = VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
+                                                OptionalProperty<sal_Int32>(pages[0], "Height", 0));
+  const ParagraphPictures paragraphs = MeasureParagraphs(job, pages, &motions, *folder, size);
   std::vector<SlidePlan> plans;
   for (const SlideMotion& motion : motions) plans.push_back(motion.plan);
   const VideoTimeline timeline = PlanVideoTimeline(plans, kDefaultSlideSeconds, kVideoFramesPerSecond);
   if (timeline.totalFrames == 0)
     throw SaveError("no slide of the presentation is shown for any time");
+  PrintSchedule(timeline);
 
-  const VideoFrameSize size = VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
-                                                OptionalProperty<sal_Int32>(pages[0], "Height", 0));
   const auto renderStart = std::chrono::steady_clock::now();
   ExportProgress progress(job.progress);
   const std::vector<std::string> names =
       RenderPictures(job, pages, motions, timeline, *folder, size, progress);
-  const std::vector<std::string> sprites = RenderSprites(job, pages, motions, timeline, *folder, size);
+  const std::vector<std::string> sprites = RenderSprites(job, pages, motions, timeline, *folder, size, paragraphs);
   std::fprintf(stderr, "[DEBUG] %zu pictures and %zu sprites rendered in %.2f s\n", names.size(), sprites.size(),
                std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count());
   const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, kVideoFramesPerSecond);

@@ -47,8 +47,25 @@ class TimelineBuilder {
               bool visibleAtStart, double slideStart, double start, double settle, double end) {
     const int sprite = static_cast<int>(timeline_->sprites.size());
     timeline_->sprites.push_back({slide, target, box});
-    tracks_.push_back({sprite, std::move(effects), visibleAtStart, slideStart, start, settle, end});
+    tracks_.push_back({sprite, std::move(effects), visibleAtStart, slideStart, start, settle, end, false});
   }
+
+  // The last sprite `sprite` (as Sprite made it) also drawn on the outgoing side of the join from
+  // `start` to `end`.
+  void Outgoing(int sprite, double start, double end) {
+    for (auto it = tracks_.rbegin(); it != tracks_.rend(); ++it) {
+      if (it->sprite != sprite || it->outgoing) continue;
+      Track carried = *it;
+      carried.start = start;
+      carried.settle = start;
+      carried.end = end;
+      carried.outgoing = true;
+      tracks_.push_back(std::move(carried));
+      return;
+    }
+  }
+
+  int SpriteCount() const { return static_cast<int>(timeline_->sprites.size()); }
 
   void Join(int from, int to, const std::string& transition, double start, double end) {
     TimedItem timed;
@@ -103,6 +120,7 @@ class TimelineBuilder {
     std::vector<EffectAnimation> effects;
     bool visibleAtStart;
     double slideStart, start, settle, end;
+    bool outgoing;  // on the outgoing side of a join only
   };
 
   // Stills are cut where a sprite starts, settles or ends; each stretch under a sprite gets its frames
@@ -113,6 +131,7 @@ class TimelineBuilder {
     auto frame = [framesPerSecond](double seconds) { return std::llround(seconds * framesPerSecond); };
     std::vector<TimelineItem>& items = timeline_->items;
     for (const Track& track : tracks_) {
+      if (track.outgoing) continue;  // lies on a join, which is never cut
       for (const std::int64_t boundary : {frame(track.start), frame(track.settle), frame(track.end)}) {
         std::int64_t at = 0;
         for (std::size_t i = 0; i < items.size(); at += items[i].frames, ++i) {
@@ -132,9 +151,10 @@ class TimelineBuilder {
       for (TimelineItem& item : items) {
         const std::int64_t begin = at;
         at += item.frames;
-        if (at <= first || begin >= last) continue;
+        if (at <= first || begin >= last || (track.outgoing && !item.join)) continue;
         SpriteUse use;
         use.sprite = track.sprite;
+        use.outgoing = track.outgoing;
         const SpriteBox& box = timeline_->sprites[static_cast<std::size_t>(track.sprite)].box;
         for (std::int64_t f = begin; f < at; ++f) {
           use.frames.push_back(EvaluateSprite(track.effects, box, track.visibleAtStart,
@@ -317,7 +337,8 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
   VideoTimeline timeline;
   TimelineBuilder builder(&timeline);
   double now = 0;
-  int last = -1;  // the picture on screen
+  int last = -1;         // the picture on screen
+  std::vector<int> held;  // the sprites that the slide on screen draws to its end
   for (std::size_t index = 0; index < slides.size(); ++index) {
     const SlidePlan& slide = slides[index];
     if (slide.hidden) continue;
@@ -335,6 +356,7 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
     double transitionSeconds = 0;
     if (last >= 0 && !slide.transition.empty() && slide.transitionSeconds > 0) {
       builder.Join(last, picture, slide.transition, now, now + slide.transitionSeconds);
+      for (const int sprite : held) builder.Outgoing(sprite, now, now + slide.transitionSeconds);
       transitionSeconds = slide.transitionSeconds;
       now += slide.transitionSeconds;
     }
@@ -362,8 +384,19 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
       picture = nextPicture;
     }
     builder.Still(picture, now + shownSince, now + end);
+    TimelineSlide scheduled;
+    scheduled.slide = slideNumber;
+    scheduled.transitionStart = now - transitionSeconds;
+    scheduled.start = now;
+    scheduled.end = now + end;
+    for (int step = 1; step <= steps; ++step) scheduled.clicks.push_back(now + starts[static_cast<std::size_t>(step)]);
+    scheduled.advancesByItself = slide.advanceSeconds >= 0;
+    timeline.schedule.push_back(std::move(scheduled));
+    held.clear();
     for (std::size_t t = 0; t < sprites.size(); ++t) {
       if (!sprites[t].drawn || sprites[t].end <= sprites[t].start) continue;
+      // Drawn to the slide's end: the slide's last picture leaves the shape out.
+      if (sprites[t].end >= end - 1e-9 && sprites[t].visibleAtEnd) held.push_back(builder.SpriteCount());
       builder.Sprite(slideNumber, static_cast<int>(t), slide.targetBoxes[t], sprites[t].effects,
                      sprites[t].visibleAtStart, now, now + sprites[t].start, now + sprites[t].settle,
                      now + sprites[t].end);

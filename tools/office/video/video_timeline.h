@@ -19,7 +19,8 @@
 //   drawn as a sprite instead, from its first effect's start: all of its effects are evaluated frame by
 //   frame, and the pictures leave it out meanwhile. The sprite ends where its last effect ends when the
 //   shape is then back in its place as it was (shown or not, as the pictures have it from then on);
-//   a shape left moved, turned, grown or faded stays a sprite until its slide ends.
+//   a shape left moved, turned, grown or faded stays a sprite until its slide ends, and is drawn as
+//   it stands on the outgoing side of the next slide's transition.
 // - A sound or movie starts where its step and delay put it; the slide's transition sound starts with
 //   the transition. A looping one plays until its slide ends; any other is cut where its slide ends,
 //   unless it plays across slides (then it plays to its own end, or to the end of the video).
@@ -99,10 +100,13 @@ struct TimelineSprite {
   SpriteBox box;
 };
 
-// A sprite over one stretch: where it stands in each of the stretch's frames.
+// A sprite over one stretch: where it stands in each of the stretch's frames. `outgoing`: drawn on the
+// picture that a join leaves (a shape that its slide leaves moved, grown, turned or faded, carried into
+// the transition to the next slide), not over the join as a whole.
 struct SpriteUse {
   int sprite = 0;
   std::vector<SpriteFrame> frames;
+  bool outgoing = false;
 };
 
 // One stretch of the video: a still picture for `frames` frames, or a join that turns picture `from`
@@ -128,6 +132,16 @@ struct TimelineMedia {
   MediaArea area;
 };
 
+// When a shown slide plays, in seconds of the video: its transition from `transitionStart` to `start`,
+// each of its click steps, and its end. `advancesByItself`: the deck gives the slide a time of its own
+// (the slide show then moves on by itself; else it waits for a click where the video moves on).
+struct TimelineSlide {
+  int slide = 0;
+  double transitionStart = 0, start = 0, end = 0;
+  std::vector<double> clicks;
+  bool advancesByItself = false;
+};
+
 struct VideoTimeline {
   std::vector<TimelinePicture> pictures;
   // Stills and joins in order, none of 0 frames; a join lasts at least two frames (a shorter one is a
@@ -137,6 +151,7 @@ struct VideoTimeline {
   int shownSlides = 0;
   std::vector<TimelineMedia> media;  // in order of their start; none of 0 frames
   std::vector<TimelineSprite> sprites;
+  std::vector<TimelineSlide> schedule;  // the shown slides in order
 };
 
 VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double defaultSeconds,

@@ -106,7 +106,9 @@ TEST(EffectEvaluation, TransformsScaleTurnAndMove) {
   spin.seconds = 2;
   AnimationPrimitive grow = spin;
   grow.attribute = "scale";
-  grow.by = "1.5,1.5";
+  grow.by = "0.5,0.5";  // a change of the factor, as the slide show plays it
+  AnimationPrimitive shrink = grow;
+  shrink.by = "-0.95,-0.95";
   AnimationPrimitive path;
   path.kind = AnimationNodeKind::kMotion;
   path.path = "M 0 0 L 0.3 0.1";
@@ -120,6 +122,7 @@ TEST(EffectEvaluation, TransformsScaleTurnAndMove) {
       {spin, 1, {true, 0.5, 0.45, 1, 1, 180, 1, {}}},     {spin, 5, {true, 0.5, 0.45, 1, 1, 360, 1, {}}},
       {grow, 1, {true, 0.5, 0.45, 1.25, 1.25, 0, 1, {}}}, {grow, 3, {true, 0.5, 0.45, 1.5, 1.5, 0, 1, {}}},
       {path, 1, {true, 0.65, 0.5, 1, 1, 0, 1, {}}},       {path, 2, {true, 0.8, 0.55, 1, 1, 0, 1, {}}},
+      {shrink, 2, {true, 0.5, 0.45, 0.05, 0.05, 0, 1, {}}},
   };
   for (const auto& c : cases) {
     const SpriteFrame f = EvaluateSprite({{0, {c.p}}}, kBox, true, c.at);

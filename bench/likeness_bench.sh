@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Likeness of the Linux video to LibreOffice's own slide show, frame by frame: a measurement, not a test.
+# For each deck: slidarex makes its MP4 (-debug gives when each slide plays and where its clicks fall);
+# then `soffice --show` plays the deck under Xvfb (a private profile, the GTK3 plugin so that the show
+# takes key presses, OpenGL off so that effects start on time), recorded with ffmpeg's x11grab, with a
+# key pressed (xdotool) at each of the video's clicks and at each move to a slide that has no time of its
+# own. bench/likeness_compare.py lines both up and scores them (320x180 grey SSIM, +-0.5 s window),
+# per slide, and writes the worst moments as side-by-side pictures (video left, show right).
+#   bench/likeness_bench.sh [-twice] <deck>... [-- <build folder>]
+#   -twice: record the show twice and score the two recordings against each other too (repeatability)
+# Needs: scripts/install-deps.sh --bench (Xvfb, xdotool, libreoffice-gtk3, python3-numpy).
+# Results in ${LIKENESS_OUT:-/tmp/slidarex-likeness}/<deck name>/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+twice=0 decks=() bin=$root/build/native
+while [ $# -gt 0 ]; do
+  case $1 in
+    -twice) twice=1 ;;
+    --) bin=$(cd "$2" && pwd); shift ;;
+    *) decks+=("$(cd "$(dirname "$1")" && pwd)/$(basename "$1")") ;;
+  esac
+  shift
+done
+[ ${#decks[@]} -gt 0 ] || { sed -n '2,12p' "$0" >&2; exit 2; }
+for tool in Xvfb xdotool /usr/bin/python3 ffmpeg soffice; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: scripts/install-deps.sh --bench" >&2; exit 2; }
+done
+out_root=${LIKENESS_OUT:-/tmp/slidarex-likeness}
+work=$(mktemp -d "${TMPDIR:-/tmp}/slidarex-likeness.XXXXXX")
+display=:$((90 + RANDOM % 100))
+cleanup() {
+  [ -z "${xvfb:-}" ] || kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+export DISPLAY=$display
+
+# record <deck> <schedule> <recording>: plays the show, pressing keys on the video's schedule; prints the
+# second of the recording at which the show appeared.
+record() {
+  local deck=$1 schedule=$2 recording=$3 profile window start shown keys length
+  profile=$(mktemp -d "$work/profile.XXXXXX")
+  # key presses: each click, and the move on from a slide that waits for one (not after the last slide)
+  keys=$(awk '/Slide [0-9]+ plays from/ {
+      match($0, /to [0-9.]+ s/); end = substr($0, RSTART + 3, RLENGTH - 5)
+      if (match($0, /clicks at: [^;]*/)) { n = split(substr($0, RSTART + 11, RLENGTH - 11), c, ", ");
+        for (i = 1; i <= n; i++) if (c[i] != "none") { sub(/ s$/, "", c[i]); print c[i] } }
+      if ($0 ~ /at a click/) last = end; else last = ""
+      if (last != "") pending[++p] = last }
+    END { for (i = 1; i < p; i++) print pending[i] }' "$schedule" | sort -g)
+  length=$(awk '/Slide [0-9]+ plays from/ { match($0, /to [0-9.]+ s/); e = substr($0, RSTART + 3, RLENGTH - 5) } END { print e + 0 }' "$schedule")
+  ffmpeg -v error -y -f x11grab -draw_mouse 0 -framerate 25 -video_size 1280x720 -i "$display" \
+    -t "$(awk -v l="$length" 'BEGIN { print l + 40 }')" -c:v libx264rgb -qp 0 -preset ultrafast "$recording" &
+  local recorder=$!
+  local recordStart
+  recordStart=$(date +%s.%N)
+  HOME=$profile SAL_USE_VCLPLUGIN=gtk3 SAL_DISABLEGL=1 setsid soffice "-env:UserInstallation=file://$profile" \
+    --norestore --nologo --show "$deck" >/dev/null 2>&1 &
+  local office=$!
+  window=
+  for _ in $(seq 1 1200); do
+    window=$(xdotool search --name '^Presenting' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  [ -n "$window" ] || { echo "the show did not start" >&2; kill "$office" "$recorder" 2>/dev/null; return 1; }
+  start=$(date +%s.%N)
+  local key
+  for key in $keys; do
+    local wait
+    wait=$(awk -v s="$start" -v k="$key" -v n="$(date +%s.%N)" 'BEGIN { w = s + k - n; print (w > 0 ? w : 0) }')
+    sleep "$wait"
+    xdotool key --window "$window" space 2>/dev/null || xdotool key space
+  done
+  local rest
+  rest=$(awk -v s="$start" -v l="$length" -v n="$(date +%s.%N)" 'BEGIN { w = s + l + 1.5 - n; print (w > 0 ? w : 0) }')
+  sleep "$rest"
+  kill -INT "$recorder" 2>/dev/null || true
+  wait "$recorder" 2>/dev/null || true
+  kill -9 -- -"$office" 2>/dev/null || true
+  pkill -9 -f "UserInstallation=file://$profile" 2>/dev/null || true
+  wait "$office" 2>/dev/null || true
+  awk -v a="$recordStart" -v b="$start" 'BEGIN { printf "%.2f\n", b - a }'
+}
+
+for deck in "${decks[@]}"; do
+  name=$(basename "${deck%.*}")-${deck##*.}
+  out=$out_root/$name
+  rm -rf "$out"
+  mkdir -p "$out"
+  "$bin/slidarex" -debug "$deck" "$work/$name.mp4" >"$out/slidarex.log" 2>&1 || true
+  [ -f "$work/$name.mp4" ] || { echo "$name: slidarex made no video (see $out/slidarex.log)" >&2; continue; }
+  cp "$work/$name.mp4" "$out/video.mp4"
+  grep 'plays from' "$out/slidarex.log" >"$out/schedule.txt" || true
+  shown=$(record "$deck" "$out/schedule.txt" "$out/show.mkv")
+  echo "== $name: video against the show"
+  /usr/bin/python3 "$root/bench/likeness_compare.py" "$out/video.mp4" "$out/show.mkv" "$out/schedule.txt" \
+    "$shown" "$out/video-vs-show" | tee "$out/video-vs-show.txt"
+  if [ "$twice" = 1 ]; then
+    shown2=$(record "$deck" "$out/schedule.txt" "$out/show2.mkv")
+    # the first recording cut to the show, scored against the second: how far two shows differ
+    ffmpeg -v error -y -ss "$shown" -i "$out/show.mkv" -c:v libx264rgb -qp 0 -preset ultrafast "$work/show1.mkv"
+    echo "== $name: one recording of the show against another"
+    /usr/bin/python3 "$root/bench/likeness_compare.py" "$work/show1.mkv" "$out/show2.mkv" "$out/schedule.txt" \
+      "$shown2" "$out/show-vs-show" | tee "$out/show-vs-show.txt"
+  fi
+done

@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""Compares a video frame by frame with a recording of the slide show of the same deck.
+
+Both are read as 320x180 grey frames at 25 per second. The recording is lined up with the video as a
+whole first (the offset with the best mean likeness around where the show started), then each frame of
+the video is scored against the recording within a window of +-0.5 s around its place (the show starts
+its effects a little late and runs late under load), by SSIM over 7x7 pixels.
+
+A moment is settled where the video shows the same picture for 0.5 s on both sides of it. Prints one
+line per slide (settled and overall scores) and writes the worst moments as side-by-side pictures,
+the video on the left, the show on the right.
+
+usage: likeness_compare.py <video> <recording> <schedule file> <show start in the recording, s> <out folder>
+The schedule file holds the helper's "[DEBUG] Slide N plays from ..." lines.
+"""
+import os
+import re
+import subprocess
+import sys
+
+import numpy as np
+
+W, H, FPS = 320, 180, 25
+WINDOW = FPS // 2  # +-0.5 s
+SETTLE = FPS // 2
+
+
+def frames(path):
+    raw = subprocess.run(
+        ["ffmpeg", "-v", "error", "-i", path, "-vf", f"fps={FPS},scale={W}:{H}:flags=area,format=gray",
+         "-f", "rawvideo", "-"], check=True, stdout=subprocess.PIPE).stdout
+    return np.frombuffer(raw, dtype=np.uint8).reshape(-1, H, W).astype(np.float64)
+
+
+def box(a, k=7):
+    """The mean over k x k neighbourhoods (valid part only), by running sums."""
+    c = np.cumsum(np.cumsum(a, axis=-2), axis=-1)
+    c = np.pad(c, [(0, 0)] * (a.ndim - 2) + [(1, 0), (1, 0)])
+    s = c[..., k:, k:] - c[..., :-k, k:] - c[..., k:, :-k] + c[..., :-k, :-k]
+    return s / (k * k)
+
+
+class Stats:
+    def __init__(self, f):
+        self.f = f
+        self.mu = box(f)
+        self.var = box(f * f) - self.mu ** 2
+
+
+C1, C2 = (0.01 * 255) ** 2, (0.03 * 255) ** 2
+
+
+def ssim(a, i, b, j):
+    cov = box(a.f[i] * b.f[j]) - a.mu[i] * b.mu[j]
+    num = (2 * a.mu[i] * b.mu[j] + C1) * (2 * cov + C2)
+    den = (a.mu[i] ** 2 + b.mu[j] ** 2 + C1) * (a.var[i] + b.var[j] + C2)
+    return float(np.mean(num / den))
+
+
+def schedule(path):
+    slides = []
+    pattern = re.compile(r"Slide (\d+) plays from ([\d.]+) s to ([\d.]+) s")
+    for line in open(path, encoding="utf-8", errors="replace"):
+        m = pattern.search(line)
+        if m:
+            slides.append((int(m.group(1)), float(m.group(2)), float(m.group(3))))
+    return slides
+
+
+def main():
+    video, recording, schedule_path, show_start, out = sys.argv[1:6]
+    os.makedirs(out, exist_ok=True)
+    ours, show = Stats(frames(video)), Stats(frames(recording))
+    n, m = len(ours.f), len(show.f)
+    guess = int(round(float(show_start) * FPS))
+    # The whole-video offset: sampled every half second, searched 2 s around the guess.
+    samples = range(0, n, FPS // 2)
+    best, offset = -2.0, guess
+    for k in range(max(0, guess - 2 * FPS), guess + 2 * FPS + 1):
+        usable = [i for i in samples if 0 <= i + k < m]
+        if len(usable) < len(samples) * 0.8:
+            continue
+        score = np.mean([ssim(ours, i, show, i + k) for i in usable])
+        if score > best:
+            best, offset = score, k
+    scores, matched = np.zeros(n), np.zeros(n, dtype=int)
+    for i in range(n):
+        candidates = [j for j in range(i + offset - WINDOW, i + offset + WINDOW + 1) if 0 <= j < m]
+        values = [ssim(ours, i, show, j) for j in candidates] or [0.0]
+        scores[i] = max(values)
+        matched[i] = candidates[int(np.argmax(values))] if candidates else 0
+    change = np.array([np.mean(np.abs(ours.f[i] - ours.f[i - 1])) if i else 0 for i in range(n)])
+    settled = np.array([i >= SETTLE and i + SETTLE < n and change[i - SETTLE + 1:i + SETTLE + 1].max() < 0.5
+                        for i in range(n)])
+    print(f"offset {offset / FPS:.2f} s (guess {guess / FPS:.2f} s), frames {n} ours, {m} recorded")
+    print("slide  settled-min  settled-mean  all-min  all-mean")
+    for number, start, end in schedule(schedule_path) or [(0, 0.0, n / FPS)]:
+        span = range(int(start * FPS), min(n, int(end * FPS)))
+        if not span:
+            continue
+        s = [scores[i] for i in span if settled[i]]
+        a = [scores[i] for i in span]
+        print(f"{number:5d}  {min(s) if s else float('nan'):11.3f}  {np.mean(s) if s else float('nan'):12.3f}"
+              f"  {min(a):7.3f}  {np.mean(a):8.3f}")
+    s_all = scores[settled] if settled.any() else scores
+    print(f"whole  {s_all.min():11.3f}  {s_all.mean():12.3f}  {scores.min():7.3f}  {scores.mean():8.3f}")
+    worst, taken = [], []
+    for i in np.argsort(scores):
+        if all(abs(i - t) > FPS for t in taken):
+            taken.append(i)
+            worst.append(i)
+        if len(worst) == 5:
+            break
+    for rank, i in enumerate(worst, 1):
+        picture = os.path.join(out, f"worst-{rank}-{i / FPS:.2f}s.png")
+        subprocess.run(
+            ["ffmpeg", "-v", "error", "-y", "-ss", f"{i / FPS:.3f}", "-i", video, "-ss",
+             f"{matched[i] / FPS:.3f}", "-i", recording, "-filter_complex",
+             "[0:v]scale=640:360[a];[1:v]scale=640:360[b];[a][b]hstack", "-frames:v", "1", picture],
+            check=False)
+        print(f"worst {rank}: {i / FPS:.2f} s, score {scores[i]:.3f}{' (settled)' if settled[i] else ''}: {picture}")
+    np.savetxt(os.path.join(out, "scores.txt"), np.column_stack([np.arange(n) / FPS, scores, settled]),
+               fmt="%.3f")
+
+
+if __name__ == "__main__":
+    main()
