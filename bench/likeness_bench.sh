@@ -52,7 +52,7 @@ record() {
       if (last != "") pending[++p] = last }
     END { for (i = 1; i < p; i++) print pending[i] }' "$schedule" | sort -g)
   length=$(awk '/Slide [0-9]+ plays from/ { match($0, /to [0-9.]+ s/); e = substr($0, RSTART + 3, RLENGTH - 5) } END { print e + 0 }' "$schedule")
-  ffmpeg -v error -y -f x11grab -draw_mouse 0 -framerate 25 -video_size 1280x720 -i "$display" \
+  ffmpeg -nostdin -v error -y -f x11grab -draw_mouse 0 -framerate 25 -video_size 1280x720 -i "$display" \
     -t "$(awk -v l="$length" 'BEGIN { print l + 40 }')" -c:v libx264rgb -qp 0 -preset ultrafast "$recording" &
   local recorder=$!
   local recordStart
@@ -78,7 +78,7 @@ record() {
   local rest
   rest=$(awk -v s="$start" -v l="$length" -v n="$(date +%s.%N)" 'BEGIN { w = s + l + 1.5 - n; print (w > 0 ? w : 0) }')
   sleep "$rest"
-  kill -INT "$recorder" 2>/dev/null || true
+  kill -TERM "$recorder" 2>/dev/null || true
   wait "$recorder" 2>/dev/null || true
   kill -9 -- -"$office" 2>/dev/null || true
   pkill -9 -f "UserInstallation=file://$profile" 2>/dev/null || true

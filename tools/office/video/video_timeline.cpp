@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "video/transition_types.h"
@@ -213,6 +214,9 @@ struct StateChange {
   double time = 0;
   double fadeSeconds = 0;  // 0: a cut
   std::vector<std::pair<int, bool>> shows;
+  // Targets that leave the pictures or come back to them at once, before any fade of `shows`: a
+  // sprite's shape, which the sprite draws up to that moment or from it on.
+  std::vector<std::pair<int, bool>> cuts;
 };
 
 double EffectStart(const BuildEffect& effect, const std::vector<double>& starts) {
@@ -280,11 +284,12 @@ std::vector<SpriteTarget> SpriteTargets(const SlidePlan& slide, const std::vecto
 
 std::vector<StateChange> StateChanges(const SlidePlan& slide, const std::vector<double>& starts,
                                       const std::vector<SpriteTarget>& sprites, double end) {
-  std::vector<std::pair<double, BuildEffect>> timed;
+  // (time, effect, at once)
+  std::vector<std::tuple<double, BuildEffect, bool>> timed;
   for (const BuildEffect& effect : slide.effects) {
     const std::size_t t = static_cast<std::size_t>(effect.target);
     if (effect.kind == EffectKind::kOther || (t < sprites.size() && sprites[t].drawn)) continue;
-    timed.emplace_back(EffectStart(effect, starts), effect);
+    timed.emplace_back(EffectStart(effect, starts), effect, false);
   }
   // A sprite's shape leaves the pictures while it is drawn on its own.
   for (std::size_t t = 0; t < sprites.size(); ++t) {
@@ -292,19 +297,20 @@ std::vector<StateChange> StateChanges(const SlidePlan& slide, const std::vector<
     BuildEffect hide;
     hide.target = static_cast<int>(t);
     hide.kind = EffectKind::kExit;
-    timed.emplace_back(sprites[t].start, hide);
+    timed.emplace_back(sprites[t].start, hide, true);
     if (sprites[t].end < end) {
       BuildEffect back = hide;
       back.kind = sprites[t].visibleAtEnd ? EffectKind::kEntrance : EffectKind::kExit;
-      timed.emplace_back(sprites[t].end, back);
+      timed.emplace_back(sprites[t].end, back, true);
     }
   }
   std::stable_sort(timed.begin(), timed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+                   [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
   std::vector<StateChange> changes;
-  for (const auto& [time, effect] : timed) {
-    if (changes.empty() || time - changes.back().time > 1e-9) changes.push_back({time, 0, {}});
-    changes.back().shows.emplace_back(effect.target, effect.kind == EffectKind::kEntrance);
+  for (const auto& [time, effect, atOnce] : timed) {
+    if (changes.empty() || time - changes.back().time > 1e-9) changes.push_back({time, 0, {}, {}});
+    (atOnce ? changes.back().cuts : changes.back().shows)
+        .emplace_back(effect.target, effect.kind == EffectKind::kEntrance);
     if (effect.fades) changes.back().fadeSeconds = std::max(changes.back().fadeSeconds, effect.seconds);
   }
   return changes;
@@ -327,6 +333,12 @@ std::vector<bool> FirstState(const SlidePlan& slide, const std::vector<StateChan
       shown[target] = !show;
     }
   }
+  return shown;
+}
+
+std::vector<bool> Applied(std::vector<bool> shown, const std::vector<std::pair<int, bool>>& shows) {
+  for (const auto& [target, show] : shows)
+    if (target >= 0 && static_cast<std::size_t>(target) < shown.size()) shown[target] = show;
   return shown;
 }
 
@@ -369,16 +381,18 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
     double shownSince = 0;  // within the slide
     for (std::size_t c = 0; c < changes.size(); ++c) {
       const StateChange& change = changes[c];
-      std::vector<bool> next = shown;
-      for (const auto& [target, show] : change.shows) {
-        if (target >= 0 && static_cast<std::size_t>(target) < next.size()) next[target] = show;
-      }
+      // A sprite's shape leaves or joins the pictures at once; only then do the others fade.
+      const std::vector<bool> instant = Applied(shown, change.cuts);
+      const std::vector<bool> next = Applied(instant, change.shows);
       if (next == shown) continue;
       const int nextPicture = builder.Picture(slideNumber, next);
       const double until = c + 1 < changes.size() ? changes[c + 1].time : end;
-      const double fade = std::max(0.0, std::min(change.fadeSeconds, until - change.time));
+      const double fade =
+          next == instant ? 0.0 : std::max(0.0, std::min(change.fadeSeconds, until - change.time));
       builder.Still(picture, now + shownSince, now + change.time);
-      if (fade > 0) builder.Join(picture, nextPicture, "fade", now + change.time, now + change.time + fade);
+      if (fade > 0)
+        builder.Join(builder.Picture(slideNumber, instant), nextPicture, "fade", now + change.time,
+                     now + change.time + fade);
       shownSince = change.time + fade;
       shown = next;
       picture = nextPicture;

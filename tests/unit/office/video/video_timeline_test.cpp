@@ -269,6 +269,39 @@ TEST(PlanVideoTimelineTest, DrawsMovingShapesAsSpritesOverThePictures) {
   EXPECT_NEAR(timeline.items[3].sprites[0].frames.back().centreX, 0.8, 1e-9);  // held at the end
 }
 
+TEST(PlanVideoTimelineTest, ASpritesShapeLeavesAndJoinsThePicturesAtOnceAndCrossesIntoTheNextSlide) {
+  AnimationPrimitive spin;
+  spin.kind = AnimationNodeKind::kTransform;
+  spin.attribute = "rotate";
+  spin.by = "360";  // back as it was: the pictures take the shape back at its end
+  spin.seconds = 1;
+  AnimationPrimitive path;
+  path.kind = AnimationNodeKind::kMotion;
+  path.path = "M 0 0 L 0.2 0";  // left elsewhere: drawn to the slide's end and into the next transition
+  path.seconds = 1;
+  BuildEffect turn = Effect(0, 0, EffectKind::kOther, 0, 1);
+  turn.animation.primitives = {spin};
+  turn.moves = true;
+  // Another shape fades in where the spin ends: the spinning shape must not fade back in with it.
+  const BuildEffect fadeIn = Effect(0, 1, EffectKind::kEntrance, 1, 0.5, true);
+  BuildEffect move = Effect(0, 2, EffectKind::kOther, 0, 1);
+  move.animation.primitives = {path};
+  move.moves = true;
+  SlidePlan first = Builds(2, 3, 0, {turn, fadeIn, move});
+  first.targetBoxes = {{0.1, 0.1, 0.2, 0.2}, {0.5, 0.1, 0.2, 0.2}, {0.1, 0.6, 0.2, 0.2}};
+  const VideoTimeline timeline = PlanVideoTimeline({first, Slide(1, "fade", 0.5)}, 5, 30);
+
+  EXPECT_EQ(Describe(timeline), "0/000:30 0/100>0/110 fade:15 0/110:15 0/110>1/ fade:15 1/:30");
+  // The sprite of the moved shape lies on the outgoing side of the transition, where it ended.
+  const TimelineItem& transition = timeline.items[3];
+  ASSERT_EQ(transition.sprites.size(), 1u);
+  EXPECT_TRUE(transition.sprites[0].outgoing);
+  EXPECT_EQ(timeline.sprites[transition.sprites[0].sprite].target, 2);
+  EXPECT_NEAR(transition.sprites[0].frames.front().centreX, 0.4, 1e-9);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (const SpriteUse& use : timeline.items[i].sprites) EXPECT_FALSE(use.outgoing);
+}
+
 TEST(XfadeTransitionForTest, MapsLibreOfficeFamiliesOntoTheClosestXfade) {
   const struct {
     int type, subtype;
