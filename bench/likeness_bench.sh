@@ -44,13 +44,17 @@ record() {
   local deck=$1 schedule=$2 recording=$3 profile window start shown keys length
   profile=$(mktemp -d "$work/profile.XXXXXX")
   # key presses: each click, and the move on from a slide that waits for one (not after the last slide)
-  keys=$(awk '/Slide [0-9]+ plays from/ {
-      match($0, /to [0-9.]+ s/); end = substr($0, RSTART + 3, RLENGTH - 5)
-      if (match($0, /clicks at: [^;]*/)) { n = split(substr($0, RSTART + 11, RLENGTH - 11), c, ", ");
-        for (i = 1; i <= n; i++) if (c[i] != "none") { sub(/ s$/, "", c[i]); print c[i] } }
-      if ($0 ~ /at a click/) last = end; else last = ""
-      if (last != "") pending[++p] = last }
-    END { for (i = 1; i < p; i++) print pending[i] }' "$schedule" | sort -g)
+  keys=$(awk '/Slide [0-9]+ plays from/ { line[++n] = $0 }
+    END {
+      for (i = 1; i <= n; i++) {
+        l = line[i]
+        if (match(l, /clicks at: [^;]*/)) {
+          k = split(substr(l, RSTART + 11, RLENGTH - 11), c, ", ")
+          for (j = 1; j <= k; j++) if (c[j] != "none") { sub(/ s$/, "", c[j]); print c[j] }
+        }
+        if (i < n && l ~ /at a click/ && match(l, /to [0-9.]+ s/)) print substr(l, RSTART + 3, RLENGTH - 5)
+      }
+    }' "$schedule" | sort -g)
   length=$(awk '/Slide [0-9]+ plays from/ { match($0, /to [0-9.]+ s/); e = substr($0, RSTART + 3, RLENGTH - 5) } END { print e + 0 }' "$schedule")
   ffmpeg -nostdin -v error -y -f x11grab -draw_mouse 0 -framerate 25 -video_size 1280x720 -i "$display" \
     -t "$(awk -v l="$length" 'BEGIN { print l + 40 }')" -c:v libx264rgb -qp 0 -preset ultrafast "$recording" &
@@ -61,10 +65,11 @@ record() {
     --norestore --nologo --show "$deck" >/dev/null 2>&1 &
   local office=$!
   window=
-  for _ in $(seq 1 1200); do
+  # LibreOffice takes seconds to start (a minute on a busy machine)
+  for _ in $(seq 1 1800); do
     window=$(xdotool search --name '^Presenting' 2>/dev/null | head -1 || true)
     [ -n "$window" ] && break
-    sleep 0.05
+    sleep 0.1
   done
   [ -n "$window" ] || { echo "the show did not start" >&2; kill "$office" "$recorder" 2>/dev/null; return 1; }
   start=$(date +%s.%N)

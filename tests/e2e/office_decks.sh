@@ -363,13 +363,13 @@ HEAD
 # write_fidelity_fodp <file>: a 16:9 deck (28 x 15.75 cm) on a dark blue ground whose every slide holds
 # a moment that a video gets wrong easily; slides with a click have no time of their own (the default
 # 5 s: the click at 2.5 s), the others 3 s.
-#  1 a red 8 x 8 cm square at 10 cm, 4 cm shrinks to 5% in 1 s (a scale by -0.95)
+#  1 a red 8 x 8 cm square at 10 cm, 4 cm shrinks to 10% in 1 s (a scale by -0.9)
 #  2 two white paragraphs (40 pt) in a box at 2 cm, 2 cm; the second fades in at the click
 #  3 the same box: the second paragraph shown, the first peeks in from the bottom over 2 s
 #  4 a red 8 x 2 cm bar at 10 cm, 7 cm turns by 90 degrees in 1 s, then fades out in 1 s
 #  5 a red 4 x 4 cm square at 4 cm, 6 cm moves 7 cm to the right in 1 s and stays there
 #  6 comes in with a 1 s fade; a red 4 x 4 cm square at 12 cm, 6 cm wipes in at the click
-#  7 a red bar 40 cm wide (wider than the slide), 3 cm high at -6 cm, 6 cm moves 2.8 cm right in 1 s
+#  7 a red bar 60 cm wide (more than twice the slide), 3 cm high at -40 cm, 6 cm moves 2.8 cm right in 1 s
 #  8 a red 8 x 8 cm square at 10 cm, 4 cm shrinks to 10% in 1 s; at the click it fades out in 1 s
 #  9 a group of two red 4 x 4 cm squares at 6 cm, 6 cm and 18 cm, 6 cm fades out at the click
 # 10 a red square that a click on it would turn (a trigger, which the video leaves out)
@@ -410,14 +410,14 @@ write_fidelity_fodp() {
  <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
  <office:body><office:presentation>
 HEAD
-    local shrink95='<anim:animateTransform smil:dur="1s" smil:fill="hold" smil:targetElement="T" smil:by="-0.95,-0.95" svg:type="scale"/>'
-    local shrink90=${shrink95//-0.95/-0.9}
+    # (by -0.9: LibreOffice writes -0.95 into a .pptx as 5000.00000000001, which it then reads as -1)
+    local shrink90='<anim:animateTransform smil:dur="1s" smil:fill="hold" smil:targetElement="T" smil:by="-0.9,-0.9" svg:type="scale"/>'
     local spin='<anim:animateTransform smil:dur="1s" smil:fill="hold" smil:targetElement="T" smil:by="90" svg:type="rotate"/>'
     local peek='<anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="T" smil:attributeName="visibility" smil:to="visible"/><anim:transitionFilter smil:dur="2s" smil:targetElement="T" smil:type="slideWipe" smil:subtype="fromBottom"/>'
     local wipe='<anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="T" smil:attributeName="visibility" smil:to="visible"/><anim:transitionFilter smil:dur="1s" smil:targetElement="T" smil:type="barWipe" smil:subtype="leftToRight"/>'
     path() { printf '<anim:animateMotion smil:dur="1s" smil:fill="hold" smil:targetElement="T" svg:path="M 0 0 L %s 0"/>' "$1"; }
     page 1 timed; rect a1 a1 10cm 4cm 8cm 8cm
-    sequence "$(effect with-previous emphasis ooo-emphasis-grow-and-shrink "$shrink95" a1)"; echo '  </draw:page>'
+    sequence "$(effect with-previous emphasis ooo-emphasis-grow-and-shrink "$shrink90" a1)"; echo '  </draw:page>'
     page 2 clicked; words b1 b2
     sequence "$(effect on-click entrance ooo-entrance-fade "$fade_in" b2)"; echo '  </draw:page>'
     page 3 timed; words c1 c2
@@ -429,7 +429,7 @@ HEAD
     sequence "$(effect with-previous other ooo-motionpath-right "$(path 0.25)" e1)"; echo '  </draw:page>'
     page 6 faded; rect f1 f1 12cm 6cm 4cm 4cm
     sequence "$(effect on-click entrance ooo-entrance-wipe "$wipe" f1)"; echo '  </draw:page>'
-    page 7 timed; rect g1 g1 -6cm 6cm 40cm 3cm
+    page 7 timed; rect g1 g1 -40cm 6cm 60cm 3cm
     sequence "$(effect with-previous other ooo-motionpath-right "$(path 0.1)" g1)"; echo '  </draw:page>'
     page 8 clicked; rect h1 h1 10cm 4cm 8cm 8cm
     sequence "$(effect with-previous emphasis ooo-emphasis-grow-and-shrink "$shrink90" h1)" "$(effect on-click exit ooo-exit-fade-out "$fade_out" h1)"

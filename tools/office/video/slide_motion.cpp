@@ -385,8 +385,13 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
     const uno::Reference<animations::XAnimationNode> root =
         supplier.is() ? supplier->getAnimationNode() : uno::Reference<animations::XAnimationNode>();
     for (const auto& sequence : root.is() ? Children(root) : decltype(Children(root))()) {
-      if (Int16Data(sequence, "node-type") == presentation::EffectNodeType::MAIN_SEQUENCE) {
+      const sal_Int16 type = Int16Data(sequence, "node-type");
+      if (type == presentation::EffectNodeType::MAIN_SEQUENCE) {
         ReadMainSequence(page, sequence, &motion, notes);
+      } else if (type == presentation::EffectNodeType::INTERACTIVE_SEQUENCE) {
+        // Nobody clicks on a shape in a video: what a click on it starts never plays.
+        const std::string note = "its effects started by a click on a shape (a trigger) are left out";
+        if (std::find(notes->begin(), notes->end(), note) == notes->end()) notes->push_back(note);
       }
     }
   } catch (const uno::Exception&) {

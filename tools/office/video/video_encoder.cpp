@@ -195,22 +195,20 @@ std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, cons
   const int canvas = 2 * static_cast<int>(std::ceil(std::hypot(pixels.width, pixels.height) / 2));
   const int canvasW = turns ? canvas : pixels.width, canvasH = turns ? canvas : pixels.height;
   bool scales = false;
+  for (const SpriteFrame& f : use.frames)
+    scales = scales || std::fabs(f.scaleX - 1) > 1e-3 || std::fabs(f.scaleY - 1) > 1e-3;
   for (const SpriteFrame& f : use.frames) {
     const double sw = canvasW * std::fabs(f.scaleX), sh = canvasH * std::fabs(f.scaleY);
     const bool shown = f.visible && f.opacity > 0 && pixels.width * std::fabs(f.scaleX) >= 1 &&
                        pixels.height * std::fabs(f.scaleY) >= 1;
-    scales = scales || std::fabs(f.scaleX - 1) > 1e-3 || std::fabs(f.scaleY - 1) > 1e-3;
-    // Held to twice the frame: a deck may ask for any scale, and a larger picture shows no more.
-    w.push_back(std::min(2.0 * size.width, std::max(2.0, std::round(sw))));
-    h.push_back(std::min(2.0 * size.height, std::max(2.0, std::round(sh))));
+    // A scaled picture is held to four times the frame: a deck may ask for any scale, and the work
+    // grows with the picture's size. The picture is placed by the size it is drawn at.
+    w.push_back(scales ? std::min(4.0 * size.width, std::max(2.0, std::round(sw))) : canvasW);
+    h.push_back(scales ? std::min(4.0 * size.height, std::max(2.0, std::round(sh))) : canvasH);
     // Far outside the frame is as good as hidden; a deck's far-away place is held there.
     const bool near = std::fabs(f.centreX) < 100 && std::fabs(f.centreY) < 100;
     x.push_back(shown && near ? f.centreX * size.width - w.back() / 2 : -100000);
     y.push_back(near ? f.centreY * size.height - h.back() / 2 : -100000);
-  }
-  if (!scales) {
-    std::fill(w.begin(), w.end(), canvasW);
-    std::fill(h.begin(), h.end(), canvasH);
   }
   // the progress of a mask kind in each frame; 2 (all shown) where another one or none holds
   auto progress = [&use](MaskKind kind) {

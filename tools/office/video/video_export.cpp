@@ -544,8 +544,13 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
 
 // When each slide plays and where its clicks fall, for a reader who lines the video up with the slide
 // show (the show waits for each click, and for the move to a slide without a time of its own).
-void PrintSchedule(const VideoTimeline& timeline) {
+void PrintSchedule(const VideoTimeline& timeline, const std::string& deckPath) {
   for (const TimelineSlide& slide : timeline.schedule) {
+    for (const TimelineSlide::CutMedia& cut : slide.cut) {
+      // The slide show would play it on while nobody clicks; the video moves on by the timing rule.
+      std::fprintf(stderr, "[DEBUG] Slide %d of \"%s\": \"%s\" is cut where the slide ends (%.2f s of its %.2f s).\n",
+                   slide.slide + 1, deckPath.c_str(), cut.file.c_str(), cut.played, cut.seconds);
+    }
     std::string clicks;
     for (double click : slide.clicks) {
       char text[32];
@@ -575,7 +580,7 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   const VideoTimeline timeline = PlanVideoTimeline(plans, kDefaultSlideSeconds, kVideoFramesPerSecond);
   if (timeline.totalFrames == 0)
     throw SaveError("no slide of the presentation is shown for any time");
-  PrintSchedule(timeline);
+  PrintSchedule(timeline, job.deckPath);
 
   const auto renderStart = std::chrono::steady_clock::now();
   ExportProgress progress(job.progress);

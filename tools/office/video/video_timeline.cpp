@@ -372,10 +372,14 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
       transitionSeconds = slide.transitionSeconds;
       now += slide.transitionSeconds;
     }
+    TimelineSlide scheduled;
     for (const SlideMedia& sound : slide.media) {
       const double start = now + SoundStart(sound, starts, transitionSeconds);
       double stop = sound.loop ? now + end : start + std::max(0.0, sound.seconds);
-      if (!sound.acrossSlides) stop = std::min(stop, now + end);
+      if (!sound.acrossSlides && stop > now + end + 1e-6) {
+        scheduled.cut.push_back({sound.file, std::max(0.0, now + end - start), sound.seconds});
+        stop = now + end;
+      }
       builder.Media(sound, start, sound.acrossSlides && sound.loop ? -1 : stop);
     }
     double shownSince = 0;  // within the slide
@@ -398,7 +402,6 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
       picture = nextPicture;
     }
     builder.Still(picture, now + shownSince, now + end);
-    TimelineSlide scheduled;
     scheduled.slide = slideNumber;
     scheduled.transitionStart = now - transitionSeconds;
     scheduled.start = now;
@@ -506,7 +509,7 @@ std::string XfadeTransitionFor(int type, int subtype, bool forward, std::uint32_
     case kBlindsWipe:
       return subtype == kHorizontal ? "vdslice" : "hrslice";
     case kZoom:
-      return "zoomin";
+      return "";  // the slide show has no zoom of its own (PowerPoint's zoom): it cuts
     default:
       break;
   }

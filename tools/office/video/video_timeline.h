@@ -140,6 +140,12 @@ struct TimelineSlide {
   double transitionStart = 0, start = 0, end = 0;
   std::vector<double> clicks;
   bool advancesByItself = false;
+  // Sounds and movies that a click starts and the slide's end cuts short: `played` of their `seconds`.
+  struct CutMedia {
+    std::string file;
+    double played = 0, seconds = 0;
+  };
+  std::vector<CutMedia> cut;
 };
 
 struct VideoTimeline {

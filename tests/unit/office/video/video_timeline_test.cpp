@@ -328,7 +328,7 @@ TEST(XfadeTransitionForTest, MapsLibreOfficeFamiliesOntoTheClosestXfade) {
       {40, 0, true, 0, "dissolve"},
       {39, 0, true, 0, "pixelize"},
       {22, 0, true, 0, "radial"},
-      {43, 0, true, 0, "zoomin"},
+      {43, 0, true, 0, ""},  // zoom: the slide show cuts
       {31, 0, true, 0, "fade"},  // a spiral has no match: a cross-fade
       {1, 77, true, 0, "fade"},  // nor has a bar wipe of an unknown direction
   };
