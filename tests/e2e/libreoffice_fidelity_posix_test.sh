@@ -88,6 +88,9 @@ within "white text after the click: lowest row" "$(field "$m" 2 7)" 86 140
 m=$(measure 3 0.5 1.0 1.5 2.5)
 last=$(field "$m" 4 7)
 for line in 1 2 3; do within "peek: lowest white row at step $line" "$(field "$m" $line 7)" 40 $((last + 2)); done
+# 4 the bar is back in place at 1 s, where the square starts to fade in: it stays, it does not fade in again
+m=$(measure 4 0.97 1.04 1.1)
+for line in 2 3; do within "spin, then another fade: red pixels at step $line" "$(field "$m" $line 1)" "$(($(field "$m" 1 1) * 85 / 100))" 99999; done
 # 5 the square left 7 cm to the right (its centre at 13 cm, 297 px) fades out with its slide
 start6=$(ffprobe -v error -show_chapters -of csv=p=0 "$video" | sed -n 6p | cut -d, -f4)
 m=$(measure 5 "$(awk -v s="$start6" 'BEGIN { print s - 14.5 }')")  # the middle of the transition

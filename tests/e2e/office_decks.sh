@@ -366,7 +366,8 @@ HEAD
 #  1 a red 8 x 8 cm square at 10 cm, 4 cm shrinks to 10% in 1 s (a scale by -0.9)
 #  2 two white paragraphs (40 pt) in a box at 2 cm, 2 cm; the second fades in at the click
 #  3 the same box: the second paragraph shown, the first peeks in from the bottom over 2 s
-#  4 a red 8 x 2 cm bar at 10 cm, 7 cm turns by 90 degrees in 1 s, then fades out in 1 s
+#  4 a red 8 x 2 cm bar at 4 cm, 7 cm turns once round in 1 s; then a red 4 x 4 cm square at 20 cm, 6 cm
+#    fades in over 1 s
 #  5 a red 4 x 4 cm square at 4 cm, 6 cm moves 7 cm to the right in 1 s and stays there
 #  6 comes in with a 1 s fade; a red 4 x 4 cm square at 12 cm, 6 cm wipes in at the click
 #  7 a red bar 60 cm wide (more than twice the slide), 3 cm high at -40 cm, 6 cm moves 2.8 cm right in 1 s
@@ -422,8 +423,8 @@ HEAD
     sequence "$(effect on-click entrance ooo-entrance-fade "$fade_in" b2)"; echo '  </draw:page>'
     page 3 timed; words c1 c2
     sequence "$(effect with-previous entrance ooo-entrance-peek-in "$peek" c1)"; echo '  </draw:page>'
-    page 4 timed; rect d1 d1 10cm 7cm 8cm 2cm
-    sequence "$(effect with-previous emphasis ooo-emphasis-spin "$spin" d1)$(effect after-previous exit ooo-exit-fade-out "$fade_out" d1 1s)"
+    page 4 timed; rect d1 d1 4cm 7cm 8cm 2cm; rect d2 d2 20cm 6cm 4cm 4cm
+    sequence "$(effect with-previous emphasis ooo-emphasis-spin "${spin//by=\"90\"/by=\"360\"}" d1)$(effect after-previous entrance ooo-entrance-fade "$fade_in" d2 1s)"
     echo '  </draw:page>'
     page 5 timed; rect e1 e1 4cm 6cm 4cm 4cm
     sequence "$(effect with-previous other ooo-motionpath-right "$(path 0.25)" e1)"; echo '  </draw:page>'
