@@ -41,8 +41,11 @@ export DISPLAY=$display
 # record <deck> <schedule> <recording>: plays the show, pressing keys on the video's schedule; prints the
 # second of the recording at which the show appeared.
 record() {
-  local deck=$1 schedule=$2 recording=$3 profile window start shown keys length
+  local schedule=$2 recording=$3 profile window start shown keys length deck
   profile=$(mktemp -d "$work/profile.XXXXXX")
+  # a copy of its own: a show stopped by force leaves a lock beside its deck, which the next one asks about
+  deck=$profile/$(basename "$1")
+  cp "$1" "$deck"
   # key presses: each click, and the move on from a slide that waits for one (not after the last slide)
   keys=$(awk '/Slide [0-9]+ plays from/ { line[++n] = $0 }
     END {
@@ -73,12 +76,14 @@ record() {
   done
   [ -n "$window" ] || { echo "the show did not start" >&2; kill "$office" "$recorder" 2>/dev/null; return 1; }
   start=$(date +%s.%N)
+  # keys go to the focused window through XTEST (the show ignores events sent to it directly)
+  xdotool windowfocus "$window" 2>/dev/null || true
   local key
   for key in $keys; do
     local wait
     wait=$(awk -v s="$start" -v k="$key" -v n="$(date +%s.%N)" 'BEGIN { w = s + k - n; print (w > 0 ? w : 0) }')
     sleep "$wait"
-    xdotool key --window "$window" space 2>/dev/null || xdotool key space
+    xdotool key space
   done
   local rest
   rest=$(awk -v s="$start" -v l="$length" -v n="$(date +%s.%N)" 'BEGIN { w = s + l + 1.5 - n; print (w > 0 ? w : 0) }')
@@ -86,8 +91,7 @@ record() {
   kill -TERM "$recorder" 2>/dev/null || true
   wait "$recorder" 2>/dev/null || true
   kill -9 -- -"$office" 2>/dev/null || true
-  pkill -9 -f "UserInstallation=file://$profile" 2>/dev/null || true
-  wait "$office" 2>/dev/null || true
+  while pkill -9 -f "UserInstallation=file://$profile" 2>/dev/null; do sleep 0.2; done
   awk -v a="$recordStart" -v b="$start" 'BEGIN { printf "%.2f\n", b - a }'
 }
 

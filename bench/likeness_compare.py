@@ -50,11 +50,22 @@ class Stats:
 C1, C2 = (0.01 * 255) ** 2, (0.03 * 255) ** 2
 
 
-def ssim(a, i, b, j):
-    cov = box(a.f[i] * b.f[j]) - a.mu[i] * b.mu[j]
-    num = (2 * a.mu[i] * b.mu[j] + C1) * (2 * cov + C2)
-    den = (a.mu[i] ** 2 + b.mu[j] ** 2 + C1) * (a.var[i] + b.var[j] + C2)
-    return float(np.mean(num / den))
+def pair_ssims(a, iis, b, js):
+    """SSIM of frame iis[n] of a against frame js[n] of b, for every n."""
+    iis, js = np.asarray(iis), np.asarray(js)
+    cov = box(a.f[iis] * b.f[js]) - a.mu[iis] * b.mu[js]
+    num = (2 * a.mu[iis] * b.mu[js] + C1) * (2 * cov + C2)
+    den = (a.mu[iis] ** 2 + b.mu[js] ** 2 + C1) * (a.var[iis] + b.var[js] + C2)
+    return np.mean(num / den, axis=(1, 2))
+
+
+def ssims(a, i, b, js):
+    """SSIM of frame i of a against each frame js of b, at once."""
+    js = np.asarray(js)
+    cov = box(a.f[i] * b.f[js]) - a.mu[i] * b.mu[js]
+    num = (2 * a.mu[i] * b.mu[js] + C1) * (2 * cov + C2)
+    den = (a.mu[i] ** 2 + b.mu[js] ** 2 + C1) * (a.var[i] + b.var[js] + C2)
+    return np.mean(num / den, axis=(1, 2))
 
 
 def schedule(path):
@@ -80,15 +91,17 @@ def main():
         usable = [i for i in samples if 0 <= i + k < m]
         if len(usable) < len(samples) * 0.8:
             continue
-        score = np.mean([ssim(ours, i, show, i + k) for i in usable])
+        score = float(np.mean(pair_ssims(ours, usable, show, [i + k for i in usable])))
         if score > best:
             best, offset = score, k
     scores, matched = np.zeros(n), np.zeros(n, dtype=int)
     for i in range(n):
         candidates = [j for j in range(i + offset - WINDOW, i + offset + WINDOW + 1) if 0 <= j < m]
-        values = [ssim(ours, i, show, j) for j in candidates] or [0.0]
-        scores[i] = max(values)
-        matched[i] = candidates[int(np.argmax(values))] if candidates else 0
+        if not candidates:
+            continue
+        values = ssims(ours, i, show, candidates)
+        scores[i] = float(values.max())
+        matched[i] = candidates[int(np.argmax(values))]
     change = np.array([np.mean(np.abs(ours.f[i] - ours.f[i - 1])) if i else 0 for i in range(n)])
     settled = np.array([i >= SETTLE and i + SETTLE < n and change[i - SETTLE + 1:i + SETTLE + 1].max() < 0.5
                         for i in range(n)])

@@ -29,8 +29,9 @@ def main():
     def diff(a, b):
         return sum(abs(x - y) for x, y in zip(a, b)) / size
 
+    steps = [diff(frames[i], frames[i + 1]) for i in range(len(frames) - 1)]
     for i in range(1, len(frames) - 1):
-        before, after = diff(frames[i], frames[i - 1]), diff(frames[i], frames[i + 1])
+        before, after = steps[i - 1], steps[i]
         if min(before, after) < STRONG:
             continue
         around = diff(frames[i - 1], frames[i + 1])

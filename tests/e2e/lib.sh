@@ -139,3 +139,15 @@ finish() {
   echo "all checks passed"
   exit 0
 }
+
+# expect_no_glitches <video>...: no frame of the videos shows something for a single frame (a shape
+# that appears or vanishes for one frame, a flash of a finished state).
+expect_no_glitches() {
+  local video glitches
+  for video in "$@"; do
+    [ -f "$video" ] || continue
+    glitches=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/frame_glitches.py" "$video") ||
+      fail "cannot read the frames of $video"
+    expect_eq "" "$glitches" "frames of $(basename "$video") that show something for one frame alone (seconds, difference)"
+  done
+}

@@ -109,5 +109,6 @@ for ext in pptx odp ppt; do
   expect_eq "0 0 0 0" "$(column "$f" 7)" "$label paragraph fly-in: white pixels (the sprite's box shows)"
 done
 
+expect_no_glitches "$S/out/effects-pptx.mp4" "$S/out/effects-odp.mp4" "$S/out/effects-ppt.mp4"
 expect_no_leftovers "temporary files left"
 finish

@@ -37,8 +37,7 @@ expect_eq 1170 "$(ffprobe -v error -count_frames -select_streams v:0 -show_entri
 near() { awk -v a="$2" -v b="$3" -v d="$4" 'BEGIN { exit !(a - b <= d && b - a <= d) }' || fail "$1: $2, expected $3 within $4"; }
 near "the sound's length" "$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$video")" 39 0.034
 
-glitches=$(/usr/bin/python3 "$(dirname "$0")/frame_glitches.py" "$video")
-expect_eq "" "$glitches" "frames that show something for one frame alone (seconds, difference)"
+expect_no_glitches "$video"
 
 # measure <slide> <seconds on the slide>...: one line per time on a 640 x 360 frame,
 # "<red pixels> <red x0> <red x1> <red y0> <red y1> <white pixels> <white y1> <darkest grey>";

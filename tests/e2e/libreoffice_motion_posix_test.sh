@@ -106,5 +106,6 @@ check_motion "$S/out/motion.mp4" ".pptx to MP4"
 expect_eq "30/1" "$(ffprobe -v error -select_streams v -show_entries stream=avg_frame_rate -of csv=p=0 \
   "$S/out/motion.mp4")" "frame rate of the MP4"
 
+expect_no_glitches "$S/out/motion.mp4"
 expect_no_leftovers "temporary files left"
 finish
