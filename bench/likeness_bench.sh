@@ -38,10 +38,16 @@ xvfb=$!
 sleep 1
 export DISPLAY=$display
 
-# record <deck> <schedule> <recording>: plays the show, pressing keys on the video's schedule; prints the
+# middle <video>: the middle of the frame the video starts with, as 16x9 grey values
+middle() {
+  ffmpeg -nostdin -v error -i "$1" -frames:v 1 -vf "scale=1280:720,crop=256:144:512:288,scale=16:9:flags=area,format=gray" \
+    -f rawvideo - 2>/dev/null | od -An -tu1 -v | tr -s ' \n' ' '
+}
+
+# record <deck> <schedule> <recording> <video>: plays the show, pressing keys on the video's schedule; prints the
 # second of the recording at which the show appeared.
 record() {
-  local schedule=$2 recording=$3 profile window start shown keys length deck
+  local schedule=$2 recording=$3 video=$4 profile window start shown keys length deck
   profile=$(mktemp -d "$work/profile.XXXXXX")
   # a copy of its own: a show stopped by force leaves a lock beside its deck, which the next one asks about
   deck=$profile/$(basename "$1")
@@ -75,6 +81,16 @@ record() {
     sleep 0.1
   done
   [ -n "$window" ] || { echo "the show did not start" >&2; kill "$office" "$recorder" 2>/dev/null; return 1; }
+  # The show paints its first slide a while after its window appears (a second on a busy machine): it
+  # starts when the middle of the screen looks like the video's first frame.
+  local first now_seen
+  first=$(middle "$video")
+  for _ in $(seq 1 300); do
+    now_seen=$(ffmpeg -nostdin -v error -f x11grab -video_size 256x144 -i "$display+512,288" -frames:v 1 \
+      -vf "scale=16:9:flags=area,format=gray" -f rawvideo - 2>/dev/null | od -An -tu1 -v | tr -s ' \n' ' ')
+    awk -v a="$first" -v b="$now_seen" 'BEGIN { n = split(a, x, " "); split(b, y, " "); if (n < 100) exit 1
+      for (i = 1; i <= n; i++) d += (x[i] > y[i] ? x[i] - y[i] : y[i] - x[i]); exit !(d / n < 10) }' && break
+  done
   start=$(date +%s.%N)
   # keys go to the focused window through XTEST (the show ignores events sent to it directly)
   xdotool windowfocus "$window" 2>/dev/null || true
@@ -86,7 +102,7 @@ record() {
     xdotool key space
   done
   local rest
-  rest=$(awk -v s="$start" -v l="$length" -v n="$(date +%s.%N)" 'BEGIN { w = s + l + 1.5 - n; print (w > 0 ? w : 0) }')
+  rest=$(awk -v s="$start" -v l="$length" -v n="$(date +%s.%N)" 'BEGIN { w = s + l + 5 - n; print (w > 0 ? w : 0) }')
   sleep "$rest"
   kill -TERM "$recorder" 2>/dev/null || true
   wait "$recorder" 2>/dev/null || true
@@ -104,12 +120,12 @@ for deck in "${decks[@]}"; do
   [ -f "$work/$name.mp4" ] || { echo "$name: slidarex made no video (see $out/slidarex.log)" >&2; continue; }
   cp "$work/$name.mp4" "$out/video.mp4"
   grep 'plays from' "$out/slidarex.log" >"$out/schedule.txt" || true
-  shown=$(record "$deck" "$out/schedule.txt" "$out/show.mkv")
+  shown=$(record "$deck" "$out/schedule.txt" "$out/show.mkv" "$out/video.mp4")
   echo "== $name: video against the show"
   /usr/bin/python3 "$root/bench/likeness_compare.py" "$out/video.mp4" "$out/show.mkv" "$out/schedule.txt" \
     "$shown" "$out/video-vs-show" | tee "$out/video-vs-show.txt"
   if [ "$twice" = 1 ]; then
-    shown2=$(record "$deck" "$out/schedule.txt" "$out/show2.mkv")
+    shown2=$(record "$deck" "$out/schedule.txt" "$out/show2.mkv" "$out/video.mp4")
     # the first recording cut to the show, scored against the second: how far two shows differ
     ffmpeg -v error -y -ss "$shown" -i "$out/show.mkv" -c:v libx264rgb -qp 0 -preset ultrafast "$work/show1.mkv"
     echo "== $name: one recording of the show against another"

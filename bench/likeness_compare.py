@@ -94,7 +94,8 @@ def main():
         score = float(np.mean(pair_ssims(ours, usable, show, [i + k for i in usable])))
         if score > best:
             best, offset = score, k
-    scores, matched = np.zeros(n), np.zeros(n, dtype=int)
+    # a moment the recording does not reach is left out
+    scores, matched = np.full(n, np.nan), np.zeros(n, dtype=int)
     for i in range(n):
         candidates = [j for j in range(i + offset - WINDOW, i + offset + WINDOW + 1) if 0 <= j < m]
         if not candidates:
@@ -111,14 +112,17 @@ def main():
         span = range(int(start * FPS), min(n, int(end * FPS)))
         if not span:
             continue
-        s = [scores[i] for i in span if settled[i]]
-        a = [scores[i] for i in span]
+        s = [scores[i] for i in span if settled[i] and not np.isnan(scores[i])]
+        a = [scores[i] for i in span if not np.isnan(scores[i])] or [float("nan")]
         print(f"{number:5d}  {min(s) if s else float('nan'):11.3f}  {np.mean(s) if s else float('nan'):12.3f}"
               f"  {min(a):7.3f}  {np.mean(a):8.3f}")
-    s_all = scores[settled] if settled.any() else scores
-    print(f"whole  {s_all.min():11.3f}  {s_all.mean():12.3f}  {scores.min():7.3f}  {scores.mean():8.3f}")
+    known = ~np.isnan(scores)
+    s_all = scores[settled & known] if (settled & known).any() else scores[known]
+    print(f"whole  {s_all.min():11.3f}  {s_all.mean():12.3f}  {scores[known].min():7.3f}  {scores[known].mean():8.3f}")
     worst, taken = [], []
-    for i in np.argsort(scores):
+    for i in np.argsort(np.where(known, scores, 2.0)):
+        if not known[i]:
+            break
         if all(abs(i - t) > FPS for t in taken):
             taken.append(i)
             worst.append(i)
