@@ -6,22 +6,25 @@
 # key pressed (xdotool) at each of the video's clicks and at each move to a slide that has no time of its
 # own. bench/likeness_compare.py lines both up and scores them (320x180 grey SSIM, +-0.5 s window),
 # per slide, and writes the worst moments as side-by-side pictures (video left, show right).
-#   bench/likeness_bench.sh [-twice] <deck>... [-- <build folder>]
+#   bench/likeness_bench.sh [-twice] [-e2e] <deck>... [-- <build folder>]
 #   -twice: record the show twice and score the two recordings against each other too (repeatability)
+#   -e2e: the decks of the end-to-end tests (effects, fidelity, motion) and the video benchmark's moving
+#         deck, as .pptx, besides those named
 # Needs: scripts/install-deps.sh --bench (Xvfb, xdotool, libreoffice-gtk3, python3-numpy).
 # Results in ${LIKENESS_OUT:-/tmp/slidarex-likeness}/<deck name>/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-twice=0 decks=() bin=$root/build/native
+twice=0 e2e=0 decks=() bin=$root/build/native
 while [ $# -gt 0 ]; do
   case $1 in
     -twice) twice=1 ;;
+    -e2e) e2e=1 ;;
     --) bin=$(cd "$2" && pwd); shift ;;
     *) decks+=("$(cd "$(dirname "$1")" && pwd)/$(basename "$1")") ;;
   esac
   shift
 done
-[ ${#decks[@]} -gt 0 ] || { sed -n '2,12p' "$0" >&2; exit 2; }
+[ ${#decks[@]} -gt 0 ] || [ "$e2e" = 1 ] || { sed -n '2,15p' "$0" >&2; exit 2; }
 for tool in Xvfb xdotool /usr/bin/python3 ffmpeg soffice; do
   command -v "$tool" >/dev/null || { echo "missing $tool: scripts/install-deps.sh --bench" >&2; exit 2; }
 done
@@ -33,6 +36,18 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+if [ "$e2e" = 1 ]; then
+  mkdir -p "$work/decks"
+  (
+    source "$root/tests/e2e/office_decks.sh"
+    write_effects_fodp "$work/decks/effects.fodp"
+    write_fidelity_fodp "$work/decks/fidelity.fodp"
+    write_motion_fodp "$work/decks/motion.fodp"
+    soffice_convert pptx "$work/decks" "$work/decks/effects.fodp" "$work/decks/fidelity.fodp" "$work/decks/motion.fodp"
+  )
+  VIDEO_BENCH_DECKS=$work/decks "$root/bench/video_bench.sh" "$bin" >/dev/null
+  for name in effects fidelity motion moving; do decks+=("$work/decks/$name.pptx"); done
+fi
 Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1

@@ -111,6 +111,8 @@ soffice -env:UserInstallation="file://$work/make-profile" --headless --norestore
   --outdir "$work" "$work/deck.fodp" "$work/moving.fodp" >/dev/null 2>&1
 deck=$work/deck.pptx
 [ -s "$deck" ] && [ -s "$work/moving.pptx" ] || { echo "LibreOffice did not make the decks" >&2; exit 1; }
+# VIDEO_BENCH_DECKS=<folder>: only write the decks there (the likeness benchmark plays the moving one)
+[ -z "${VIDEO_BENCH_DECKS:-}" ] || { cp "$deck" "$work/moving.pptx" "$VIDEO_BENCH_DECKS/"; exit 0; }
 
 
 run_slidarex() {  # [deck] [output]
