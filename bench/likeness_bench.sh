@@ -53,9 +53,9 @@ xvfb=$!
 sleep 1
 export DISPLAY=$display
 
-# middle <video>: the middle of the frame the video starts with, as 16x9 grey values
-middle() {
-  ffmpeg -nostdin -v error -i "$1" -frames:v 1 -vf "scale=1280:720,crop=256:144:512:288,scale=16:9:flags=area,format=gray" \
+# first_frame <video>: the frame the video starts with, as 32x18 grey values
+first_frame() {
+  ffmpeg -nostdin -v error -i "$1" -frames:v 1 -vf "scale=32:18:flags=area,format=gray" \
     -f rawvideo - 2>/dev/null | od -An -tu1 -v | tr -s ' \n' ' '
 }
 
@@ -96,14 +96,14 @@ record() {
     sleep 0.1
   done
   [ -n "$window" ] || { echo "the show did not start" >&2; kill "$office" "$recorder" 2>/dev/null; return 1; }
-  # The show paints its first slide a while after its window appears (a second on a busy machine): it
-  # starts when the middle of the screen looks like the video's first frame.
+  # The show paints its first slide a while after its window appears (seconds on a busy machine; the
+  # editor's window shows first): it starts when the whole screen looks like the video's first frame.
   local first now_seen
-  first=$(middle "$video")
+  first=$(first_frame "$video")
   for _ in $(seq 1 300); do
-    now_seen=$(ffmpeg -nostdin -v error -f x11grab -video_size 256x144 -i "$display+512,288" -frames:v 1 \
-      -vf "scale=16:9:flags=area,format=gray" -f rawvideo - 2>/dev/null | od -An -tu1 -v | tr -s ' \n' ' ')
-    awk -v a="$first" -v b="$now_seen" 'BEGIN { n = split(a, x, " "); split(b, y, " "); if (n < 100) exit 1
+    now_seen=$(ffmpeg -nostdin -v error -f x11grab -video_size 1280x720 -i "$display" -frames:v 1 \
+      -vf "scale=32:18:flags=area,format=gray" -f rawvideo - 2>/dev/null | od -An -tu1 -v | tr -s ' \n' ' ')
+    awk -v a="$first" -v b="$now_seen" 'BEGIN { n = split(a, x, " "); split(b, y, " "); if (n < 500) exit 1
       for (i = 1; i <= n; i++) d += (x[i] > y[i] ? x[i] - y[i] : y[i] - x[i]); exit !(d / n < 10) }' && break
   done
   start=$(date +%s.%N)

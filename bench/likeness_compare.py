@@ -84,10 +84,10 @@ def main():
     ours, show = Stats(frames(video)), Stats(frames(recording))
     n, m = len(ours.f), len(show.f)
     guess = int(round(float(show_start) * FPS))
-    # The whole-video offset: sampled every half second, searched 2 s around the guess.
+    # The whole-video offset: sampled every half second, searched 4 s around the guess.
     samples = range(0, n, FPS // 2)
     best, offset = -2.0, guess
-    for k in range(max(0, guess - 2 * FPS), guess + 2 * FPS + 1):
+    for k in range(max(0, guess - 4 * FPS), guess + 4 * FPS + 1):
         usable = [i for i in samples if 0 <= i + k < m]
         if len(usable) < len(samples) * 0.8:
             continue
