@@ -29,6 +29,7 @@
 #include "util/posix_support.h"
 #include "util/progress_line.h"
 #include "util/temp_files.h"
+#include "util/printable_text.h"
 
 extern char** environ;
 
@@ -313,8 +314,8 @@ void Pool::ShowEarliestProgress() {
 
 void Pool::FailJob(int index, std::string lines, const std::string& reason) {
   const ConversionJob& job = order_.Job(index);
-  if (lines.empty()) lines = "\"" + job.inputPath + "\" ==> \"" + job.outputPath + "\"\n";
-  lines += "[FAILED] " + reason + "\n";
+  if (lines.empty()) lines = "\"" + PrintableText(job.inputPath) + "\" ==> \"" + PrintableText(job.outputPath) + "\"\n";
+  lines += "[FAILED] " + PrintableText(reason) + "\n";
   lines += JobResultLine(kConvertSaveMissing, job.outputPath);
   order_.Finish(index, std::move(lines), kConvertSaveMissing, false);
 }

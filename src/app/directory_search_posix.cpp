@@ -11,6 +11,7 @@
 #include "util/system_error.h"
 #include "util/debug_print.h"
 #include "util/posix_support.h"
+#include "util/printable_text.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void FindMatchingFiles(const std::string& folder, const std::string& namePattern
   DirHandle dir(opendir(where));
   if (!dir) {
     if (errno != ENOENT && errno != ENOTDIR)
-      DebugPrint("[DEBUG] %s\n", CallFailed("opendir(\"" + std::string(where) + "\")").c_str());
+      DebugPrint("[DEBUG] %s\n", PrintableText(CallFailed("opendir(\"" + std::string(where) + "\")")).c_str());
     return;
   }
   std::vector<std::string> found;

@@ -42,6 +42,7 @@
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/posix_support.h"
+#include "util/printable_text.h"
 
 using namespace css;
 
@@ -197,7 +198,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
     *slideCount = pages->getDrawPages()->getCount();
     if (diagnostics_) {
       for (const std::string& line : FontReport(component, instance_->fontconfigFile()))
-        std::fprintf(stderr, "[DEBUG] \"%s\": %s.\n", path.c_str(), line.c_str());
+        std::fprintf(stderr, "[DEBUG] \"%s\": %s.\n", PrintableText(path).c_str(), PrintableText(line).c_str());
     }
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));

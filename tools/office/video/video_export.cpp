@@ -44,6 +44,7 @@
 #include "video/slide_motion.h"
 #include "uno/uno_text.h"
 #include "util/paths.h"
+#include "util/printable_text.h"
 
 using namespace css;
 
@@ -86,7 +87,7 @@ std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext
     return timings.empty() ? ReadOdpSlideTimings(readPart) : timings;
   } catch (const uno::Exception& e) {
     std::fprintf(stderr, "[DEBUG] \"%s\" is no package that can be read (%s): LibreOffice's slide times are used\n",
-                 deckPath.c_str(), Utf8(e.Message).c_str());
+                 PrintableText(deckPath).c_str(), PrintableText(Utf8(e.Message)).c_str());
     return {};
   }
 }
@@ -140,7 +141,8 @@ std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
     std::vector<std::string> notes;
     SlideMotion motion = ReadSlideMotion(pages[i], &notes);
     for (const std::string& note : notes) {
-      std::fprintf(stderr, "[DEBUG] Slide %zu of \"%s\": %s.\n", i + 1, job.deckPath.c_str(), note.c_str());
+      std::fprintf(stderr, "[DEBUG] Slide %zu of \"%s\": %s.\n", i + 1, PrintableText(job.deckPath).c_str(),
+                   PrintableText(note).c_str());
     }
     if (!motion.plan.transition.empty() || !motion.plan.effects.empty()) {
       std::fprintf(stderr,
@@ -476,7 +478,7 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
       else if (!file.empty() && !DecodesToEnd("ffmpeg", file, MediaDecodeTimeLimit(probe.seconds)))
         why = "\"" + file + "\" is damaged: ffmpeg cannot decode it to its end";
       if (!why.empty()) {
-        std::fprintf(stderr, "[DEBUG] Slide %zu: media skipped: %s.\n", i + 1, why.c_str());
+        std::fprintf(stderr, "[DEBUG] Slide %zu: media skipped: %s.\n", i + 1, PrintableText(why).c_str());
         continue;
       }
       const uno::Reference<beans::XPropertySet> shape(start.shape, uno::UNO_QUERY);
@@ -494,7 +496,7 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
                                : media.step == 0    ? "with the slide"
                                                     : "on click step " + std::to_string(media.step);
       std::fprintf(stderr, "[DEBUG] Slide %zu: %s \"%s\" (%.2f s)%s, %s.\n", i + 1,
-                   picture ? "movie" : "sound", file.c_str(), media.seconds, media.loop ? " looping" : "",
+                   picture ? "movie" : "sound", PrintableText(file).c_str(), media.seconds, media.loop ? " looping" : "",
                    when.c_str());
       motion.plan.media.push_back(media);
     }
