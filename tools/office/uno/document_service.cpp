@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
@@ -164,11 +166,12 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   const std::string prefix = "Cannot open \"" + path + "\": ";
   CheckDeckFile(path, prefix);
   EnsureInstance();
+  const std::string loadPath = StageDeck(path, prefix);
   LoadedDeck loaded;
   try {
     FreezeIfAsked(path, instance_->group());
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
-    loaded = LoadDeck(instance_->desktop(), path);
+    loaded = LoadDeck(instance_->desktop(), loadPath);
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
     throw HelperError(prefix + "LibreOffice cannot load it (" + OfficeMessageText(Utf8(e.Message)) + ").");
@@ -176,6 +179,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   const uno::Reference<lang::XComponent> component = loaded.document;
   instance_->documentsLoaded++;
   if (!component.is()) {
+    if (loadPath != path) unlink(loadPath.c_str());
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
     if (loaded.passwordAsked || IsEncryptedOfficeFile(path))
       throw HelperError(prefix + "the file is password-protected.");
@@ -185,6 +189,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   Document doc;
   doc.component = component;
   doc.path = path;
+  if (loadPath != path) doc.stagedPath = loadPath;
   int id = nextId_++;
   documents_[id] = std::move(doc);
   try {
@@ -205,6 +210,29 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
     throw HelperError(prefix + OfficeMessageText(Utf8(e.Message)));
   }
   return id;
+}
+
+std::string DocumentService::StageDeck(const std::string& path, const std::string& prefix) {
+  const std::string root = instance_->stageRoot();
+  if (root.empty()) return path;
+  std::string absolute = path;
+  if (absolute.empty() || absolute[0] != '/') {
+    char current[PATH_MAX];
+    if (!getcwd(current, sizeof current)) throw HelperError(prefix + CallFailed("getcwd"));
+    absolute = std::string(current) + "/" + path;
+  }
+  const std::string staged = StagedPath(root, absolute);
+  // The folders of the deck's path, made one by one below the stage (a copy, never a link: what
+  // LibreOffice may write in its sandbox must never reach the user's file).
+  for (std::size_t slash = staged.find('/', root.size() + 1); slash != std::string::npos;
+       slash = staged.find('/', slash + 1)) {
+    const std::string folder = staged.substr(0, slash);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw HelperError(prefix + CallFailed("mkdir"));
+  }
+  std::string error;
+  unlink(staged.c_str());
+  if (!CopyToNewFile(path, staged, &error)) throw HelperError(prefix + "it cannot be copied for LibreOffice: " + error + ".");
+  return staged;
 }
 
 DocumentService::Document& DocumentService::Find(int id) {
@@ -365,7 +393,8 @@ void DocumentService::StoreByRoute(Document& doc, const std::string& path, const
   switch (target.route) {
     case SaveRoute::kVideo:
       doc.video = StartVideoExport(
-          {instance_->context(), doc.component, path, doc.path, instance_->scratchDir(), progress_});
+          {instance_->context(), doc.component, path, doc.stagedPath.empty() ? doc.path : doc.stagedPath,
+           doc.stagedPath.empty() ? std::string() : instance_->stageRoot(), instance_->scratchDir(), progress_});
       break;
     case SaveRoute::kFlatXml:
       StoreFlatXml(doc, path);
@@ -407,7 +436,10 @@ void DocumentService::Close(int id, std::int64_t limitMs) {
   Document& doc = Find(id);
   doc.video.reset();
   uno::Reference<lang::XComponent> component = doc.component;
+  const std::string staged = doc.stagedPath;
   documents_.erase(id);
+  // LibreOffice keeps what it has read of the copy; the name goes at once.
+  if (!staged.empty()) unlink(staged.c_str());
   try {
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
     uno::Reference<util::XCloseable> closeable(component, uno::UNO_QUERY);

@@ -81,6 +81,13 @@ bool PublishFile(const std::string& from, const std::string& to, std::string* er
   return false;
 }
 
+bool CopyToNewFile(const std::string& from, const std::string& to, std::string* error) {
+  if (CopyChecked(from, to)) return true;
+  *error = ErrnoText(errno);
+  unlink(to.c_str());
+  return false;
+}
+
 void RemovePublishInProgress() {
   std::lock_guard<std::mutex> hold(g_inProgressLock);
   if (!g_inProgress.empty()) unlink(g_inProgress.c_str());

@@ -45,6 +45,7 @@
 #include "uno/uno_text.h"
 #include "util/paths.h"
 #include "util/printable_text.h"
+#include "uno/office_sandbox.h"
 
 using namespace css;
 
@@ -141,7 +142,7 @@ std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
     std::vector<std::string> notes;
     SlideMotion motion = ReadSlideMotion(pages[i], &notes);
     for (const std::string& note : notes) {
-      std::fprintf(stderr, "[DEBUG] Slide %zu of \"%s\": %s.\n", i + 1, PrintableText(job.deckPath).c_str(),
+      std::fprintf(stderr, "[DEBUG] Slide %zu of \"%s\": %s.\n", i + 1, PrintableText(UserPath(job.stageRoot, job.deckPath)).c_str(),
                    PrintableText(note).c_str());
     }
     if (!motion.plan.transition.empty() || !motion.plan.effects.empty()) {
@@ -341,7 +342,8 @@ class MediaFiles {
     const std::string packagePrefix = "vnd.sun.star.Package:";
     if (name.compare(0, packagePrefix.size(), packagePrefix) == 0)
       return FromPackage(name.substr(packagePrefix.size()), why);
-    const std::string path = LocalPath(url);
+    // A link as LibreOffice resolved it against its copy of the deck names the user's file.
+    const std::string path = UserPath(job_.stageRoot, LocalPath(url));
     if (path.empty()) {
       *why = "\"" + name + "\" is not a local file";
       return "";

@@ -1,0 +1,105 @@
+#include "uno/office_sandbox.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "transcode/child_process_posix.h"
+#include "util/folders.h"
+
+namespace {
+
+// What the system's programs read at run time: the loader's cache, the user and group names, the
+// time zone, fonts and their caches, LibreOffice's own settings, MIME types.
+constexpr const char* kSystemPaths[] = {
+    "/usr",           "/bin",           "/sbin",         "/lib",
+    "/lib32",         "/lib64",         "/libx32",       "/etc/ld.so.cache",
+    "/etc/ld.so.conf", "/etc/ld.so.conf.d", "/etc/passwd", "/etc/group",
+    "/etc/nsswitch.conf", "/etc/localtime", "/etc/fonts", "/etc/libreoffice",
+    "/etc/alternatives", "/etc/mime.types", "/etc/locale.alias", "/etc/gtk-3.0",
+    "/var/cache/fontconfig", "/var/lib/dpkg/alternatives",
+};
+
+std::vector<std::string> Join(std::vector<std::string> to, const std::vector<std::string>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+  return to;
+}
+
+}  // namespace
+
+std::string StagedPath(const std::string& stageRoot, const std::string& deck) { return stageRoot + deck; }
+
+std::string UserPath(const std::string& stageRoot, const std::string& path) {
+  const bool staged = !stageRoot.empty() && path.size() > stageRoot.size() + 1 &&
+                      path.compare(0, stageRoot.size(), stageRoot) == 0 && path[stageRoot.size()] == '/';
+  return staged ? path.substr(stageRoot.size()) : path;
+}
+
+std::vector<std::string> SandboxArguments(const SandboxPlan& plan, const std::vector<SystemEntry>& system) {
+  std::vector<std::string> args = {"--unshare-all", "--die-with-parent", "--new-session",
+                                   "--cap-drop",    "ALL",               "--proc",
+                                   "/proc",         "--dev",             "/dev"};
+  for (const SystemEntry& entry : system) {
+    args = Join(args, entry.linkTarget.empty() ? std::vector<std::string>{"--ro-bind", entry.path, entry.path}
+                                               : std::vector<std::string>{"--symlink", entry.linkTarget, entry.path});
+  }
+  for (const std::string& path : plan.readOnly) args = Join(args, {"--ro-bind", path, path});
+  // /tmp first: the scratch folder usually lies in it and is bound over it next.
+  args = Join(args, {"--bind", plan.pipeDir, "/tmp", "--bind", plan.scratchDir, plan.scratchDir});
+  args = Join(args, {"--chdir", plan.scratchDir, "--remount-ro", "/", "--"});
+  return args;
+}
+
+std::vector<SystemEntry> SystemEntries() {
+  std::vector<SystemEntry> entries;
+  for (const char* path : kSystemPaths) {
+    struct stat info;
+    if (lstat(path, &info) != 0) continue;
+    SystemEntry entry{path, ""};
+    // A link at the root (merged /usr) is made again as a link; one deeper is bound as what it names.
+    const bool atRoot = std::string(path).find('/', 1) == std::string::npos;
+    if (S_ISLNK(info.st_mode) && atRoot) {
+      char target[PATH_MAX];
+      const ssize_t length = readlink(path, target, sizeof target - 1);
+      if (length <= 0) continue;
+      entry.linkTarget.assign(target, std::size_t(length));
+    } else if (stat(path, &info) != 0) {
+      continue;
+    }
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::string UsableSandboxProgram(std::string* why) {
+  static std::string program, reason;
+  static bool asked = false;
+  if (!asked) {
+    asked = true;
+    program = FindProgramOnPath("bwrap");
+    if (program.empty()) {
+      reason = "bwrap (the package bubblewrap) is not installed";
+    } else {
+      // A trial with the real sandbox's shape, around a program that does nothing.
+      char folder[] = "/tmp/slidarex-sandbox-XXXXXX";
+      const bool made = mkdtemp(folder) != nullptr;
+      ChildOptions options;
+      options.arguments = Join({program}, SandboxArguments({folder, folder, {}}, SystemEntries()));
+      options.arguments.push_back("true");
+      options.output = options.error = kChildStreamNull;
+      options.deathSignal = SIGKILL;
+      ChildProcess child;
+      std::string error;
+      const bool ran = made && child.Start(options, &error) && child.Wait(10000) && child.ExitedWith(0);
+      if (made) RemoveTree(folder);  // with the mount point that bwrap made in it
+      if (!ran) {
+        reason = "bwrap cannot set a sandbox up here (user namespaces may be switched off)";
+        program.clear();
+      }
+    }
+  }
+  *why = reason;
+  return program;
+}
