@@ -9,6 +9,8 @@
 #include <iterator>
 
 #include "formats/ghostscript_xps.h"
+#include "uno/office_sandbox.h"
+#include "util/path_text.h"
 #include "uno/publish_file.h"
 #include "transcode/child_process_posix.h"
 #include "util/posix_support.h"
@@ -49,7 +51,8 @@ bool ConvertPdfToXps(const XpsJob& job, std::string* error) {
     return false;
   }
   ChildOptions options;
-  options.arguments = XpsWriteArguments(program, job.pdfPath, job.xpsPath);
+  // Ghostscript reads LibreOffice's PDF and writes beside it, in the save's scratch folder.
+  options.arguments = SandboxedCommand(XpsWriteArguments(program, job.pdfPath, job.xpsPath), FolderPart(job.xpsPath));
   options.output = options.error = log.Get();
   options.ownProcessGroup = true;
   options.deathSignal = SIGKILL;

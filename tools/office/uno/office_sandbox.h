@@ -43,6 +43,13 @@ std::vector<std::string> SandboxArguments(const SandboxPlan& plan, const std::ve
 // The entries of this machine that the sandbox shows: those of the fixed list that exist.
 std::vector<SystemEntry> SystemEntries();
 
+// `command` (the program first) in a sandbox of its own, for the programs that the helper starts on
+// a deck's media and its outputs (ffprobe, ffmpeg, Ghostscript): the system read-only, each file that
+// an argument names ("/x" or "file:/x", an existing regular file) read-only, `writableDir` (may be
+// empty) read-write, a private /tmp, no network, no /run, no devices but the harmless ones. Where no
+// sandbox can be set up, `command` as it is.
+std::vector<std::string> SandboxedCommand(const std::vector<std::string>& command, const std::string& writableDir);
+
 // The bwrap program when it is installed and can set a sandbox up here (it cannot where user
 // namespaces are switched off and it is not installed setuid); else "" with `why` set. Asked once.
 std::string UsableSandboxProgram(std::string* why);

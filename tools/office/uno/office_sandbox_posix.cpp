@@ -45,10 +45,12 @@ std::vector<std::string> SandboxArguments(const SandboxPlan& plan, const std::ve
     args = Join(args, entry.linkTarget.empty() ? std::vector<std::string>{"--ro-bind", entry.path, entry.path}
                                                : std::vector<std::string>{"--symlink", entry.linkTarget, entry.path});
   }
+  // /tmp before the files and folders that may lie in it, which are bound over it.
+  args = Join(args, plan.pipeDir.empty() ? std::vector<std::string>{"--tmpfs", "/tmp"}
+                                         : std::vector<std::string>{"--bind", plan.pipeDir, "/tmp"});
   for (const std::string& path : plan.readOnly) args = Join(args, {"--ro-bind", path, path});
-  // /tmp first: the scratch folder usually lies in it and is bound over it next.
-  args = Join(args, {"--bind", plan.pipeDir, "/tmp", "--bind", plan.scratchDir, plan.scratchDir});
-  args = Join(args, {"--chdir", plan.scratchDir, "--remount-ro", "/", "--"});
+  if (!plan.scratchDir.empty()) args = Join(args, {"--bind", plan.scratchDir, plan.scratchDir, "--chdir", plan.scratchDir});
+  args = Join(args, {"--remount-ro", "/", "--"});
   return args;
 }
 
@@ -71,6 +73,23 @@ std::vector<SystemEntry> SystemEntries() {
     entries.push_back(entry);
   }
   return entries;
+}
+
+std::vector<std::string> SandboxedCommand(const std::vector<std::string>& command, const std::string& writableDir) {
+  std::string why;
+  const std::string bwrap = UsableSandboxProgram(&why);
+  if (bwrap.empty() || command.empty()) return command;
+  SandboxPlan plan{writableDir, "", {}};
+  for (std::size_t i = 0; i < command.size(); ++i) {
+    std::string path = command[i].compare(0, 5, "file:") == 0 ? command[i].substr(5) : command[i];
+    struct stat info;
+    const bool file = !path.empty() && path[0] == '/' && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const bool inside = !writableDir.empty() && UserPath(writableDir, path) != path;
+    // The program itself where it lies outside /usr, and the files its arguments name.
+    if (file && !inside && (i > 0 || path.compare(0, 5, "/usr/") != 0)) plan.readOnly.push_back(path);
+  }
+  std::vector<std::string> wrapped = Join({bwrap}, SandboxArguments(plan, SystemEntries()));
+  return Join(wrapped, command);
 }
 
 std::string UsableSandboxProgram(std::string* why) {
