@@ -8,6 +8,7 @@
 
 #include "transcode/child_process_posix.h"
 #include "util/folders.h"
+#include "util/temp_files.h"
 
 namespace {
 
@@ -102,8 +103,11 @@ std::string UsableSandboxProgram(std::string* why) {
       reason = "bwrap (the package bubblewrap) is not installed";
     } else {
       // A trial with the real sandbox's shape, around a program that does nothing.
-      char folder[] = "/tmp/slidarex-sandbox-XXXXXX";
-      const bool made = mkdtemp(folder) != nullptr;
+      std::string base = TempDirectory();
+      if (base.empty() || base.back() != '/') base += '/';
+      // Named as the instance's scratch folders are, so that a run killed meanwhile leaves nothing for good.
+      const std::string folder = MakePrivateFolder(base + "slidarex-office-" + std::to_string(getpid()) + "-trial-XXXXXX");
+      const bool made = !folder.empty();
       ChildOptions options;
       options.arguments = Join({program}, SandboxArguments({folder, folder, {}}, SystemEntries()));
       options.arguments.push_back("true");
