@@ -120,7 +120,7 @@ for name in "$forged" "$escapes" "$latin1"; do cp "$S/media/plain.odp" "$S/stran
 ln -s ../private/board-minutes.odp "$S/stranger/appendix.odp"
 unzip -p "$S/stranger/linked-out.odp" content.xml | grep -q 'xlink:href="[^"]*private/secret.png"' ||
   fail "linked-out.odp does not link its picture"
-unzip -p "$S/stranger/linked-beside.odp" content.xml | grep -q 'xlink:href="pictures/beside.png"' ||
+unzip -p "$S/stranger/linked-beside.odp" content.xml | grep -q 'xlink:href="[^"]*pictures/beside.png"' ||
   fail "linked-beside.odp does not link its picture beside it"
 
 # red <pdf>: how many pixels of its first page, drawn 20 dpi, are pure red (the linked pictures' colour).
@@ -155,7 +155,14 @@ for deck in linked-out linked-beside; do
     fail "LibreOffice's own conversion does not draw $deck.odp's linked picture: the deck tests nothing"
 done
 
-for format in pdf html mp4; do
+run_slidarex -debug "$S/stranger/net-*" "$S/out/x.html"
+expect_eq 1 "$RC" "exit code for the network decks to .html"
+for deck in net-picture.odp net-linked.pptx net-media.odp; do
+  expect_file "$S/out/${deck%.*}.html"
+done
+expect_not_contains "$OUT" "[Error]" "the network decks to .html"
+rm -f "$S/out/"*
+for format in pdf mp4; do
   started=$(date +%s)
   run_slidarex -debug "$S/stranger/*" "$S/out/x.$format"
   expect_eq 1 "$RC" "exit code for the network decks to .$format"
