@@ -60,8 +60,9 @@ bool BatchOrder::DecideWithoutConversion(std::size_t index) {
     // Two inputs of one name (talk.ppt, talk.pptx) would give one output: the second would silently
     // replace the first.
     const std::string in = PrintableText(job.inputPath), out = PrintableText(job.outputPath);
-    slot.lines = "\"" + in + "\" ==> \"" + out + "\"\n[Error] \"" + in + "\" is not converted: its output \"" + out +
-                 "\" was written from \"" + PrintableText(twin->inputPath) + "\" in this run.\n";
+    slot.lines = "\"" + in + "\" ==> \"" + out + "\"\n[Error] \"" + in +
+                 "\" is not converted: its output \"" + out + "\" was written from \"" +
+                 PrintableText(twin->inputPath) + "\" in this run.\n";
     slot.result = kConvertAutomationError;
   } else {
     return false;

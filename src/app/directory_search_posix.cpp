@@ -1,20 +1,19 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
-
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "app/directory_search.h"
 #include "app/wildcard_match.h"
-#include "util/system_error.h"
 #include "util/debug_print.h"
 #include "util/posix_support.h"
 #include "util/printable_text.h"
+#include "util/system_error.h"
 
 namespace {
 
@@ -51,7 +50,8 @@ void FindMatchingFiles(const std::string& folder, const std::string& namePattern
   DirHandle dir(opendir(where));
   if (!dir) {
     if (errno != ENOENT && errno != ENOTDIR)
-      DebugPrint("[DEBUG] %s\n", PrintableText(CallFailed("opendir(\"" + std::string(where) + "\")")).c_str());
+      DebugPrint("[DEBUG] %s\n",
+                 PrintableText(CallFailed("opendir(\"" + std::string(where) + "\")")).c_str());
     return;
   }
   std::vector<std::string> found;

@@ -12,8 +12,8 @@
 #include "transcode/interrupt.h"
 #include "util/debug_print.h"
 #include "util/paths.h"
-#include "util/temp_files.h"
 #include "util/printable_text.h"
+#include "util/temp_files.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ int ConvertJob(const ConversionJob& job) {
     SplitPath(in, nullptr, nullptr, nullptr, ext, sizeof ext);
     ZentGetTempFileName(sizeof temporaryInput, temporaryInput, ext);
     if (!temporaryInput[0]) {
-      std::printf("[Error] No temporary file name is available for a copy of \"%s\".\n", PrintableText(in).c_str());
+      std::printf("[Error] No temporary file name is available for a copy of \"%s\".\n",
+                  PrintableText(in).c_str());
       return kConvertNoInput;
     }
     CopyFileBytes(in, temporaryInput);
@@ -97,7 +98,8 @@ int CountOutputFiles(const std::string& outputPath) {
 
 std::string JobResultLine(int result, const std::string& outputPath) {
   int count = CountOutputFiles(outputPath);
-  if (result == kConvertOk && count >= 1) return "[OK] Create \"" + PrintableText(outputPath) + "\" file(s) successful.\n";
+  if (result == kConvertOk && count >= 1)
+    return "[OK] Create \"" + PrintableText(outputPath) + "\" file(s) successful.\n";
   return "[Error] Failed to create \"" + PrintableText(outputPath) + "\" file(s).\n";
 }
 

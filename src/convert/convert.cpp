@@ -15,9 +15,9 @@
 #include "transcode/transcoder.h"
 #include "util/debug_print.h"
 #include "util/paths.h"
+#include "util/printable_text.h"
 #include "util/progress_line.h"
 #include "util/temp_files.h"
-#include "util/printable_text.h"
 
 namespace {
 
@@ -164,7 +164,8 @@ int ConvertPPT2AnyFormat(const char* inputPath, const char* outputPath) {
     CopyString(requestedOutput, outputPath, sizeof requestedOutput);
     ZentGetTempFileName(sizeof temporaryName, temporaryName, ".wmv");
     if (!temporaryName[0]) {
-      std::printf("[Error] No temporary file name is available for \"%s\".\n", PrintableText(outputPath).c_str());
+      std::printf("[Error] No temporary file name is available for \"%s\".\n",
+                  PrintableText(outputPath).c_str());
       return kConvertNoFormat;
     }
     targetPath = temporaryName;

@@ -9,8 +9,11 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // The length of the well-formed UTF-8 sequence at `at` (1 to 4), or 0 where the bytes there are none.
 std::size_t Utf8SequenceLength(const std::string& text, std::size_t at) {
   const unsigned char lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                     : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  std::size_t length = lead < 0x80                    ? 1
+                       : lead >= 0xC2 && lead <= 0xDF ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
   if (length == 0 || at + length > text.size()) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     if (!IsContinuation(static_cast<unsigned char>(text[at + i]))) return 0;
@@ -50,7 +53,10 @@ std::string EscapeControls(const std::string& text, bool utf8) {
       AppendEscaped(&out, static_cast<unsigned char>(text[i + 1]));
     } else if (length == 0) {
       // A byte of no UTF-8 sequence: as 8-bit text it is a C1 control where it is 0x80-0x9F.
-      if (byte <= 0x9F) AppendEscaped(&out, byte); else out += text[i];
+      if (byte <= 0x9F)
+        AppendEscaped(&out, byte);
+      else
+        out += text[i];
     } else {
       out.append(text, i, length);
     }

@@ -46,13 +46,13 @@ TEST(FindMatchingFilesTest, FollowsLinksWithinTheFolderAndSkipsLinksOutOfIt) {
     const char* target;
   };
   const Link links[] = {
-      {"appendix.pptx", "../private/minutes.pptx"},                  // out, relative
-      {"absolute.pptx", nullptr},                                    // out, absolute (below)
-      {"sideways.pptx", "../shared-not/talk.pptx"},                  // dangling
-      {"prefix.pptx", "../shared/../private/minutes.pptx"},          // out through the folder's name
-      {"same.pptx", "talk.pptx"},                                    // in
-      {"down.pptx", "sub/deep.pptx"},                                // in a subfolder
-      {"round.pptx", "../shared/talk.pptx"},                         // in, by way of the parent
+      {"appendix.pptx", "../private/minutes.pptx"},          // out, relative
+      {"absolute.pptx", nullptr},                            // out, absolute (below)
+      {"sideways.pptx", "../shared-not/talk.pptx"},          // dangling
+      {"prefix.pptx", "../shared/../private/minutes.pptx"},  // out through the folder's name
+      {"same.pptx", "talk.pptx"},                            // in
+      {"down.pptx", "sub/deep.pptx"},                        // in a subfolder
+      {"round.pptx", "../shared/talk.pptx"},                 // in, by way of the parent
   };
   for (const Link& link : links) {
     const std::string target = link.target ? link.target : scratch.Join("private/minutes.pptx");

@@ -63,8 +63,8 @@ TEST(PathTextTest, FileUrlsKeepTheBytesOfTheName) {
   const Case cases[] = {
       {"/home/ann/talk.pptx", "file:///home/ann/talk.pptx"},
       {"/d/My Talk #2 (50%).pptx", "file:///d/My%20Talk%20%232%20%2850%25%29.pptx"},
-      {"/d/r\xE9sum\xE9.pptx", "file:///d/r%E9sum%E9.pptx"},           // Latin-1, not UTF-8
-      {"/d/caf\xC3\xA9?.odp", "file:///d/caf%C3%A9%3F.odp"},            // UTF-8
+      {"/d/r\xE9sum\xE9.pptx", "file:///d/r%E9sum%E9.pptx"},  // Latin-1, not UTF-8
+      {"/d/caf\xC3\xA9?.odp", "file:///d/caf%C3%A9%3F.odp"},  // UTF-8
       {"/d/x\n[OK].pptx", "file:///d/x%0A%5BOK%5D.pptx"},
   };
   for (const Case& c : cases) {

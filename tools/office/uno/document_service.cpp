@@ -5,6 +5,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -30,14 +32,14 @@
 
 #include "formats/flat_opc.h"
 #include "formats/ghostscript_xps.h"
-#include "formats/zip_writer.h"
 #include "formats/mht_package.h"
-#include "uno/office_message.h"
-#include "uno/publish_file.h"
 #include "formats/rtf_outline.h"
+#include "formats/zip_writer.h"
 #include "uno/deck_loading.h"
 #include "uno/font_report.h"
 #include "uno/helper_error.h"
+#include "uno/office_message.h"
+#include "uno/publish_file.h"
 #include "uno/save_formats.h"
 #include "uno/slide_content.h"
 #include "uno/uno_text.h"
@@ -45,6 +47,7 @@
 #include "util/paths.h"
 #include "util/posix_support.h"
 #include "util/printable_text.h"
+#include "util/process_memory_posix.h"
 
 using namespace css;
 
@@ -81,11 +84,31 @@ void CheckDeckFile(const std::string& path, const std::string& prefix) {
 }
 
 // A test can make LibreOffice hang on a given deck, to exercise the time limit for real.
+// Stops the group and every process below its leader: in its sandbox, LibreOffice leads a session of
+// its own.
+void StopTree(pid_t group) {
+  kill(-group, SIGSTOP);
+  std::map<pid_t, pid_t> parents;
+  if (DirHandle proc{opendir("/proc")}) {
+    while (dirent* entry = readdir(proc.get())) {
+      const pid_t pid = pid_t(std::atoi(entry->d_name));
+      if (pid > 0) parents[pid] = ParentFromStat(ReadWholeFile("/proc/" + std::to_string(pid) + "/stat"));
+    }
+  }
+  std::vector<pid_t> tree = {group};
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent == tree[i]) tree.push_back(pid);
+    }
+  }
+  for (pid_t pid : tree) kill(pid, SIGSTOP);
+}
+
 void FreezeIfAsked(const std::string& path, pid_t group) {
   const char* name = std::getenv("SLIDAREX_OFFICE_FREEZE_ON");
   if (!name || !*name) return;
   std::size_t slash = path.rfind('/');
-  if (path.substr(slash == std::string::npos ? 0 : slash + 1) == name) kill(-group, SIGSTOP);
+  if (path.substr(slash == std::string::npos ? 0 : slash + 1) == name) StopTree(group);
 }
 
 // Whether an OLE compound file names a stream that only encrypted Office documents have.
@@ -203,7 +226,8 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
     *slideCount = pages->getDrawPages()->getCount();
     if (diagnostics_) {
       for (const std::string& line : FontReport(component, instance_->fontconfigFile()))
-        std::fprintf(stderr, "[DEBUG] \"%s\": %s.\n", PrintableText(path).c_str(), PrintableText(line).c_str());
+        std::fprintf(stderr, "[DEBUG] \"%s\": %s.\n", PrintableText(path).c_str(),
+                     PrintableText(line).c_str());
     }
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
@@ -231,7 +255,8 @@ std::string DocumentService::StageDeck(const std::string& path, const std::strin
   }
   std::string error;
   unlink(staged.c_str());
-  if (!CopyToNewFile(path, staged, &error)) throw HelperError(prefix + "it cannot be copied for LibreOffice: " + error + ".");
+  if (!CopyToNewFile(path, staged, &error))
+    throw HelperError(prefix + "it cannot be copied for LibreOffice: " + error + ".");
   return staged;
 }
 
@@ -392,9 +417,10 @@ void DocumentService::SaveTo(Document& doc, const std::string& path, int format,
 void DocumentService::StoreByRoute(Document& doc, const std::string& path, const SaveFormat& target) {
   switch (target.route) {
     case SaveRoute::kVideo:
-      doc.video = StartVideoExport(
-          {instance_->context(), doc.component, path, doc.stagedPath.empty() ? doc.path : doc.stagedPath,
-           doc.stagedPath.empty() ? std::string() : instance_->stageRoot(), instance_->scratchDir(), progress_});
+      doc.video = StartVideoExport({instance_->context(), doc.component, path,
+                                    doc.stagedPath.empty() ? doc.path : doc.stagedPath,
+                                    doc.stagedPath.empty() ? std::string() : instance_->stageRoot(),
+                                    instance_->scratchDir(), progress_});
       break;
     case SaveRoute::kFlatXml:
       StoreFlatXml(doc, path);

@@ -33,10 +33,10 @@
 #include <thread>
 
 #include "uno/font_aliases.h"
+#include "uno/helper_error.h"
 #include "uno/office_profile.h"
 #include "uno/office_sandbox.h"
 #include "uno/publish_file.h"
-#include "uno/helper_error.h"
 #include "uno/uno_text.h"
 #include "util/folders.h"
 #include "util/path_text.h"
@@ -107,9 +107,10 @@ constexpr char kScratchPrefix[] = "slidarex-office-";
 std::vector<std::string> OfficeEnvironment(const std::string& scratchDir,
                                            const std::string& gstreamerRegistry) {
   static const char* const kReplaced[] = {
-      "URE_BOOTSTRAP=",     "TMPDIR=",      "HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
-      "GSETTINGS_BACKEND=", "GST_REGISTRY=", "DBUS_SESSION_BUS_ADDRESS=", "GIO_USE_VFS=", "FONTCONFIG_FILE=",
-      "XDG_RUNTIME_DIR="};
+      "URE_BOOTSTRAP=",     "TMPDIR=",          "HOME=",
+      "XDG_CONFIG_HOME=",   "XDG_CACHE_HOME=",  "XDG_DATA_HOME=",
+      "GSETTINGS_BACKEND=", "GST_REGISTRY=",    "DBUS_SESSION_BUS_ADDRESS=",
+      "GIO_USE_VFS=",       "FONTCONFIG_FILE=", "XDG_RUNTIME_DIR="};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     bool replaced = false;
@@ -260,7 +261,9 @@ void OfficeInstance::ChooseSandbox(const std::string& socket) {
   }
 }
 
-std::string OfficeInstance::stageRoot() const { return sandbox_.empty() ? std::string() : scratchDir_ + "/deck"; }
+std::string OfficeInstance::stageRoot() const {
+  return sandbox_.empty() ? std::string() : scratchDir_ + "/deck";
+}
 
 // GStreamer's list of its plugins, kept beside the kept profile. In the sandbox LibreOffice reads the
 // kept one and writes none: where there is none yet, it makes one in the scratch folder, which the
@@ -277,7 +280,8 @@ std::string OfficeInstance::GstreamerRegistry(SandboxPlan* plan) {
 
 void OfficeInstance::KeepGstreamerRegistry() {
   const std::string made = scratchDir_ + "/cache/gstreamer-registry.bin";
-  const std::string kept = sandbox_.empty() ? std::string() : profileCache_.FilePath("gstreamer-registry.bin");
+  const std::string kept =
+      sandbox_.empty() ? std::string() : profileCache_.FilePath("gstreamer-registry.bin");
   if (kept.empty() || access(made.c_str(), R_OK) != 0 || access(kept.c_str(), F_OK) == 0) return;
   std::string error;
   const std::string part = kept + ".part-" + std::to_string(getpid());

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "transcode/child_process_posix.h"
 #include "uno/office_sandbox.h"
 #include "uno/profile_cache.h"
-#include "transcode/child_process_posix.h"
 #include "uno/watchdog.h"
 #include "util/folders.h"
 

@@ -18,9 +18,10 @@
 #include <vector>
 
 struct SandboxPlan {
-  std::string scratchDir;             // read-write at its own path
-  std::string pipeDir;                // read-write as /tmp
-  std::vector<std::string> readOnly;  // more read-only paths at their own place (an installation in /opt, ...)
+  std::string scratchDir;  // read-write at its own path
+  std::string pipeDir;     // read-write as /tmp
+  std::vector<std::string>
+      readOnly;  // more read-only paths at their own place (an installation in /opt, ...)
 };
 
 // An entry of the machine shown in the sandbox: a folder or file bound read-only, or, where
@@ -48,7 +49,8 @@ std::vector<SystemEntry> SystemEntries();
 // an argument names ("/x" or "file:/x", an existing regular file) read-only, `writableDir` (may be
 // empty) read-write, a private /tmp, no network, no /run, no devices but the harmless ones. Where no
 // sandbox can be set up, `command` as it is.
-std::vector<std::string> SandboxedCommand(const std::vector<std::string>& command, const std::string& writableDir);
+std::vector<std::string> SandboxedCommand(const std::vector<std::string>& command,
+                                          const std::string& writableDir);
 
 // The bwrap program when it is installed and can set a sandbox up here (it cannot where user
 // namespaces are switched off and it is not installed setuid); else "" with `why` set. Asked once.

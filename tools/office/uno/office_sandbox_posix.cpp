@@ -1,5 +1,3 @@
-#include "uno/office_sandbox.h"
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <climits>
 
 #include "transcode/child_process_posix.h"
+#include "uno/office_sandbox.h"
 #include "util/folders.h"
 #include "util/temp_files.h"
 
@@ -15,12 +14,28 @@ namespace {
 // What the system's programs read at run time: the loader's cache, the user and group names, the
 // time zone, fonts and their caches, LibreOffice's own settings, MIME types.
 constexpr const char* kSystemPaths[] = {
-    "/usr",           "/bin",           "/sbin",         "/lib",
-    "/lib32",         "/lib64",         "/libx32",       "/etc/ld.so.cache",
-    "/etc/ld.so.conf", "/etc/ld.so.conf.d", "/etc/passwd", "/etc/group",
-    "/etc/nsswitch.conf", "/etc/localtime", "/etc/fonts", "/etc/libreoffice",
-    "/etc/alternatives", "/etc/mime.types", "/etc/locale.alias", "/etc/gtk-3.0",
-    "/var/cache/fontconfig", "/var/lib/dpkg/alternatives",
+    "/usr",
+    "/bin",
+    "/sbin",
+    "/lib",
+    "/lib32",
+    "/lib64",
+    "/libx32",
+    "/etc/ld.so.cache",
+    "/etc/ld.so.conf",
+    "/etc/ld.so.conf.d",
+    "/etc/passwd",
+    "/etc/group",
+    "/etc/nsswitch.conf",
+    "/etc/localtime",
+    "/etc/fonts",
+    "/etc/libreoffice",
+    "/etc/alternatives",
+    "/etc/mime.types",
+    "/etc/locale.alias",
+    "/etc/gtk-3.0",
+    "/var/cache/fontconfig",
+    "/var/lib/dpkg/alternatives",
 };
 
 std::vector<std::string> Join(std::vector<std::string> to, const std::vector<std::string>& more) {
@@ -39,18 +54,20 @@ std::string UserPath(const std::string& stageRoot, const std::string& path) {
 }
 
 std::vector<std::string> SandboxArguments(const SandboxPlan& plan, const std::vector<SystemEntry>& system) {
-  std::vector<std::string> args = {"--unshare-all", "--die-with-parent", "--new-session",
-                                   "--cap-drop",    "ALL",               "--proc",
-                                   "/proc",         "--dev",             "/dev"};
+  std::vector<std::string> args = {
+      "--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL", "--proc", "/proc", "--dev",
+      "/dev"};
   for (const SystemEntry& entry : system) {
-    args = Join(args, entry.linkTarget.empty() ? std::vector<std::string>{"--ro-bind", entry.path, entry.path}
-                                               : std::vector<std::string>{"--symlink", entry.linkTarget, entry.path});
+    args = Join(args, entry.linkTarget.empty()
+                          ? std::vector<std::string>{"--ro-bind", entry.path, entry.path}
+                          : std::vector<std::string>{"--symlink", entry.linkTarget, entry.path});
   }
   // /tmp before the files and folders that may lie in it, which are bound over it.
   args = Join(args, plan.pipeDir.empty() ? std::vector<std::string>{"--tmpfs", "/tmp"}
                                          : std::vector<std::string>{"--bind", plan.pipeDir, "/tmp"});
   for (const std::string& path : plan.readOnly) args = Join(args, {"--ro-bind", path, path});
-  if (!plan.scratchDir.empty()) args = Join(args, {"--bind", plan.scratchDir, plan.scratchDir, "--chdir", plan.scratchDir});
+  if (!plan.scratchDir.empty())
+    args = Join(args, {"--bind", plan.scratchDir, plan.scratchDir, "--chdir", plan.scratchDir});
   args = Join(args, {"--remount-ro", "/", "--"});
   return args;
 }
@@ -76,7 +93,8 @@ std::vector<SystemEntry> SystemEntries() {
   return entries;
 }
 
-std::vector<std::string> SandboxedCommand(const std::vector<std::string>& command, const std::string& writableDir) {
+std::vector<std::string> SandboxedCommand(const std::vector<std::string>& command,
+                                          const std::string& writableDir) {
   std::string why;
   const std::string bwrap = UsableSandboxProgram(&why);
   if (bwrap.empty() || command.empty()) return command;
@@ -84,7 +102,8 @@ std::vector<std::string> SandboxedCommand(const std::vector<std::string>& comman
   for (std::size_t i = 0; i < command.size(); ++i) {
     std::string path = command[i].compare(0, 5, "file:") == 0 ? command[i].substr(5) : command[i];
     struct stat info;
-    const bool file = !path.empty() && path[0] == '/' && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const bool file =
+        !path.empty() && path[0] == '/' && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     const bool inside = !writableDir.empty() && UserPath(writableDir, path) != path;
     // The program itself where it lies outside /usr, and the files its arguments name.
     if (file && !inside && (i > 0 || path.compare(0, 5, "/usr/") != 0)) plan.readOnly.push_back(path);
@@ -106,7 +125,8 @@ std::string UsableSandboxProgram(std::string* why) {
       std::string base = TempDirectory();
       if (base.empty() || base.back() != '/') base += '/';
       // Named as the instance's scratch folders are, so that a run killed meanwhile leaves nothing for good.
-      const std::string folder = MakePrivateFolder(base + "slidarex-office-" + std::to_string(getpid()) + "-trial-XXXXXX");
+      const std::string folder =
+          MakePrivateFolder(base + "slidarex-office-" + std::to_string(getpid()) + "-trial-XXXXXX");
       const bool made = !folder.empty();
       ChildOptions options;
       options.arguments = Join({program}, SandboxArguments({folder, folder, {}}, SystemEntries()));

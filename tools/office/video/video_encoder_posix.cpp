@@ -1,6 +1,6 @@
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,15 +12,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "uno/office_sandbox.h"
-#include "uno/publish_file.h"
-#include "video/video_encoder.h"
 #include "transcode/child_process_posix.h"
 #include "transcode/ffmpeg_probe.h"
+#include "uno/office_sandbox.h"
+#include "uno/publish_file.h"
 #include "util/path_text.h"
+#include "util/paths.h"
 #include "util/posix_support.h"
 #include "util/system_error.h"
-#include "util/paths.h"
+#include "video/video_encoder.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ bool RunProbe(const std::string& ffmpeg, const std::vector<std::string>& argumen
   }
   char buffer[1 << 14];
   ssize_t got;
-  for (off_t at = 0; (got = pread(answer.Get(), buffer, sizeof buffer, at)) > 0; at += got) output->append(buffer, std::size_t(got));
+  for (off_t at = 0; (got = pread(answer.Get(), buffer, sizeof buffer, at)) > 0; at += got)
+    output->append(buffer, std::size_t(got));
   return child.ExitedWith(0);
 }
 

@@ -1,10 +1,8 @@
-#include "uno/office_sandbox.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 
 #include "transcode/child_process_posix.h"
 #include "unit/test_support.h"
+#include "uno/office_sandbox.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ TEST(OfficeSandboxTest, LinksResolvedAgainstTheStagedDeckNameTheUsersFiles) {
   const Case cases[] = {
       {"/tmp/slidarex-office-7-ab/deck/home/ann/talks/tone.wav", "/home/ann/talks/tone.wav"},
       {"/tmp/slidarex-office-7-ab/deck/home/ann/media/movie.mp4", "/home/ann/media/movie.mp4"},  // "../media"
-      {"/srv/media/movie.mp4", "/srv/media/movie.mp4"},                                          // absolute link
+      {"/srv/media/movie.mp4", "/srv/media/movie.mp4"},  // absolute link
       {"/tmp/slidarex-office-7-ab/deckx/movie.mp4", "/tmp/slidarex-office-7-ab/deckx/movie.mp4"},
       {"/tmp/slidarex-office-7-ab/deck", "/tmp/slidarex-office-7-ab/deck"},
       {"/tmp/slidarex-office-7-ab/tmp/lu1.tmp/movie.mp4", "/tmp/slidarex-office-7-ab/tmp/lu1.tmp/movie.mp4"},
@@ -40,13 +39,14 @@ TEST(OfficeSandboxTest, LinksResolvedAgainstTheStagedDeckNameTheUsersFiles) {
 }
 
 TEST(OfficeSandboxTest, TheSystemComesBeforeTmpAndTmpBeforeWhatLiesInIt) {
-  const std::vector<std::string> args = SandboxArguments(
-      {"/tmp/s", "/tmp/s/pipe", {"/tmp/media/a.mp4"}}, {{"/usr", ""}, {"/bin", "usr/bin"}});
+  const std::vector<std::string> args =
+      SandboxArguments({"/tmp/s", "/tmp/s/pipe", {"/tmp/media/a.mp4"}}, {{"/usr", ""}, {"/bin", "usr/bin"}});
   const auto at = [&args](const std::vector<std::string>& sequence) {
     return std::search(args.begin(), args.end(), sequence.begin(), sequence.end()) - args.begin();
   };
   const auto end = std::ptrdiff_t(args.size());
-  for (const char* option : {"--unshare-all", "--die-with-parent", "--new-session"}) EXPECT_LT(at({option}), end);
+  for (const char* option : {"--unshare-all", "--die-with-parent", "--new-session"})
+    EXPECT_LT(at({option}), end);
   EXPECT_LT(at({"--ro-bind", "/usr", "/usr"}), at({"--bind", "/tmp/s/pipe", "/tmp"}));
   EXPECT_LT(at({"--symlink", "usr/bin", "/bin"}), end);
   EXPECT_LT(at({"--bind", "/tmp/s/pipe", "/tmp"}), at({"--ro-bind", "/tmp/media/a.mp4", "/tmp/media/a.mp4"}));
@@ -92,8 +92,8 @@ TEST(OfficeSandboxTest, AProgramSeesTheSystemAndItsOwnFilesOnly) {
                                        scratch.Join("out"));
   std::string output, error;
   ChildProcess child;
-  ASSERT_TRUE(RunWithOutputPipe(options, [&output](const char* chunk, std::size_t n) { output.append(chunk, n); },
-                                child, &error))
+  ASSERT_TRUE(RunWithOutputPipe(
+      options, [&output](const char* chunk, std::size_t n) { output.append(chunk, n); }, child, &error))
       << error;
   EXPECT_EQ("", output);
   EXPECT_TRUE(child.ExitedWith(0));
