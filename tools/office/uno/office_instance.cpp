@@ -291,8 +291,8 @@ void OfficeInstance::KeepGstreamerRegistry() {
 void OfficeInstance::WriteFontconfigFile() {
   // The configuration that fontconfig would read for us (FONTCONFIG_FILE honoured), included whole.
   FcChar8* machine = FcConfigFilename(nullptr);
-  const std::string text =
-      FontconfigAliasesText(machine ? reinterpret_cast<const char*>(machine) : "/etc/fonts/fonts.conf");
+  machineFontconfig_ = machine ? reinterpret_cast<const char*>(machine) : "/etc/fonts/fonts.conf";
+  const std::string text = FontconfigAliasesText(machineFontconfig_);
   if (machine) FcStrFree(machine);
   std::ofstream out(fontconfigFile());
   out << text;
@@ -336,6 +336,9 @@ void OfficeInstance::Launch() {
     // An installation outside /usr (/opt/libreoffice7.6/program) is shown as a whole.
     const std::string installation = FolderPart(programDir_);
     if (installation.compare(0, 5, "/usr/") != 0) plan.readOnly.push_back(installation);
+    // A fontconfig file of the user's own (FONTCONFIG_FILE), which ours includes.
+    if (machineFontconfig_.compare(0, 5, "/etc/") != 0 && access(machineFontconfig_.c_str(), R_OK) == 0)
+      plan.readOnly.push_back(machineFontconfig_);
     std::vector<std::string> wrapped = {sandbox_};
     for (const std::string& argument : SandboxArguments(plan, SystemEntries())) wrapped.push_back(argument);
     options.arguments.insert(options.arguments.begin(), wrapped.begin(), wrapped.end());

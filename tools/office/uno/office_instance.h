@@ -94,6 +94,7 @@ class OfficeInstance {
   std::string scratchDir_;
   std::string pipeName_;
   std::string sandbox_;  // the bwrap program; "" without a sandbox
+  std::string machineFontconfig_;  // the fontconfig file that ours includes
   ProfileCache profileCache_{std::string(), std::string()};
   bool profileCopied_ = false;
   std::vector<std::string> sockets_;
