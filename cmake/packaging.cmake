@@ -58,11 +58,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://slidarex.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs run: LibreOffice Impress for the slides, ffmpeg (with ffprobe) for every video,
-# Ghostscript for XPS; and the metric-compatible families of the fonts that decks written by
+# Ghostscript for XPS, bubblewrap for the sandbox that LibreOffice and those programs run in; and the metric-compatible families of the fonts that decks written by
 # PowerPoint ask for most (Calibri, Cambria, Arial, Times New Roman, Courier New), without which text
 # is set wider than its author set it and runs out of its boxes.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libreoffice-impress, ffmpeg, ghostscript, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-liberation2")
+    "libreoffice-impress, ffmpeg, ghostscript, bubblewrap, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-liberation2")
 # LibreOffice reads the sounds and movies of a deck through GStreamer; without these plugins it waits
 # 10 s or more for each one when it loads or exports such a deck. Without a font for Chinese,
 # Japanese and Korean, Devanagari or Thai, text in those scripts is left out of every output

@@ -20,6 +20,7 @@ program=(
                                                   # movies (without them, 10 s or more for each one)
   ffmpeg                                          # the video encoder and the transcoder's engine
   ghostscript                                     # XPS on Linux (from LibreOffice's PDF)
+  bubblewrap                                      # LibreOffice and what the helper starts run in a sandbox
   libfontconfig-dev                               # the helper asks fontconfig what fonts there are
   fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2  # text set as in PowerPoint: the
                                                   # metric-compatible families of its commonest fonts

@@ -5,6 +5,7 @@
 
 #include "convert/convert.h"
 #include "util/paths.h"
+#include "util/printable_text.h"
 
 namespace {
 
@@ -53,14 +54,15 @@ bool BatchOrder::DecideWithoutConversion(std::size_t index) {
   const ConversionJob& job = jobs_[index];
   Slot& slot = slots_[index];
   if (skipExisting_ && outputExists_(job.outputPath)) {
-    slot.lines = "[skip] " + job.inputPath + " ==> " + job.outputPath + "\n";
+    slot.lines = "[skip] " + PrintableText(job.inputPath) + " ==> " + PrintableText(job.outputPath) + "\n";
     slot.skipped = true;
   } else if (const ConversionJob* twin = EarlierJobWithOutput(job, written_)) {
     // Two inputs of one name (talk.ppt, talk.pptx) would give one output: the second would silently
     // replace the first.
-    slot.lines = "\"" + job.inputPath + "\" ==> \"" + job.outputPath + "\"\n[Error] \"" + job.inputPath +
-                 "\" is not converted: its output \"" + job.outputPath + "\" was written from \"" +
-                 twin->inputPath + "\" in this run.\n";
+    const std::string in = PrintableText(job.inputPath), out = PrintableText(job.outputPath);
+    slot.lines = "\"" + in + "\" ==> \"" + out + "\"\n[Error] \"" + in +
+                 "\" is not converted: its output \"" + out + "\" was written from \"" +
+                 PrintableText(twin->inputPath) + "\" in this run.\n";
     slot.result = kConvertAutomationError;
   } else {
     return false;

@@ -21,12 +21,13 @@
 #include "app/batch_workers.h"
 #include "app/driver.h"
 #include "convert/convert.h"
-#include "util/office_protocol.h"
 #include "transcode/child_process_posix.h"
 #include "transcode/interrupt.h"
 #include "util/debug_print.h"
+#include "util/office_protocol.h"
 #include "util/paths.h"
 #include "util/posix_support.h"
+#include "util/printable_text.h"
 #include "util/progress_line.h"
 #include "util/temp_files.h"
 
@@ -313,8 +314,9 @@ void Pool::ShowEarliestProgress() {
 
 void Pool::FailJob(int index, std::string lines, const std::string& reason) {
   const ConversionJob& job = order_.Job(index);
-  if (lines.empty()) lines = "\"" + job.inputPath + "\" ==> \"" + job.outputPath + "\"\n";
-  lines += "[FAILED] " + reason + "\n";
+  if (lines.empty())
+    lines = "\"" + PrintableText(job.inputPath) + "\" ==> \"" + PrintableText(job.outputPath) + "\"\n";
+  lines += "[FAILED] " + PrintableText(reason) + "\n";
   lines += JobResultLine(kConvertSaveMissing, job.outputPath);
   order_.Finish(index, std::move(lines), kConvertSaveMissing, false);
 }

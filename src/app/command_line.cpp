@@ -7,6 +7,7 @@
 
 #include "util/debug_print.h"
 #include "util/paths.h"
+#include "util/printable_text.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ int StartupAndParseCommandLine(ProgramOptions* options, int argc, char** argv) {
   int parsed = ParseArgTable(table, &count, argv);
 
   DebugPrint("Reading Command Line options...\n");
-  DebugPrint("\n%s\n", echo.c_str());
+  DebugPrint("\n%s\n", PrintableText(echo).c_str());
 
   if (!parsed || count < 2 || count > 3 || options->versionRequested || options->helpRequested) {
     PrintProductInfo(table, programName);

@@ -3,14 +3,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "app/directory_search.h"
 #include "app/wildcard_match.h"
-#include "util/system_error.h"
 #include "util/debug_print.h"
 #include "util/posix_support.h"
+#include "util/printable_text.h"
+#include "util/system_error.h"
 
 namespace {
 
@@ -21,6 +24,24 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+// Whether the entry is a symbolic link whose file lies outside the searched folder (and the
+// folders below it): a downloaded folder's "appendix.pptx -> ../private/minutes.pptx" would
+// otherwise convert a file that the folder does not hold. A dangling link counts as outside too.
+bool IsLinkOutOfFolder(const char* where, const std::string& path, std::string* target) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+  std::string folder = RealPath(where);
+  *target = RealPath(path);
+  if (folder.empty() || target->empty()) return true;
+  if (folder.back() != '/') folder += '/';
+  return target->compare(0, folder.size(), folder) != 0;
+}
+
 }  // namespace
 
 void FindMatchingFiles(const std::string& folder, const std::string& namePattern,
@@ -29,7 +50,8 @@ void FindMatchingFiles(const std::string& folder, const std::string& namePattern
   DirHandle dir(opendir(where));
   if (!dir) {
     if (errno != ENOENT && errno != ENOTDIR)
-      DebugPrint("[DEBUG] %s\n", CallFailed("opendir(\"" + std::string(where) + "\")").c_str());
+      DebugPrint("[DEBUG] %s\n",
+                 PrintableText(CallFailed("opendir(\"" + std::string(where) + "\")")).c_str());
     return;
   }
   std::vector<std::string> found;
@@ -37,6 +59,12 @@ void FindMatchingFiles(const std::string& folder, const std::string& namePattern
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     if (!MatchesWildcard(namePattern.c_str(), name) || IsFolder(folder + name)) continue;
+    std::string target;
+    if (IsLinkOutOfFolder(where, folder + name, &target)) {
+      DebugPrint("[DEBUG] \"%s\" is skipped: it links to \"%s\", outside the folder.\n",
+                 PrintableText(folder + name).c_str(), PrintableText(target).c_str());
+      continue;
+    }
     found.emplace_back(name);
   }
   // std::string compares its characters as unsigned bytes: the order of strcmp.

@@ -12,6 +12,7 @@
 #include "transcode/interrupt.h"
 #include "util/debug_print.h"
 #include "util/paths.h"
+#include "util/printable_text.h"
 #include "util/temp_files.h"
 
 namespace {
@@ -57,7 +58,7 @@ bool BuildJobs(const ProgramOptions& options, std::vector<ConversionJob>& jobs) 
 int ConvertJob(const ConversionJob& job) {
   const char* in = job.inputPath.c_str();
   const char* out = job.outputPath.c_str();
-  std::printf("\"%s\" ==> \"%s\"\n", in, out);
+  std::printf("\"%s\" ==> \"%s\"\n", PrintableText(in).c_str(), PrintableText(out).c_str());
   std::fflush(stdout);
 
   char temporaryInput[kMaxPathChars] = "";
@@ -68,7 +69,8 @@ int ConvertJob(const ConversionJob& job) {
     SplitPath(in, nullptr, nullptr, nullptr, ext, sizeof ext);
     ZentGetTempFileName(sizeof temporaryInput, temporaryInput, ext);
     if (!temporaryInput[0]) {
-      std::printf("[Error] No temporary file name is available for a copy of \"%s\".\n", in);
+      std::printf("[Error] No temporary file name is available for a copy of \"%s\".\n",
+                  PrintableText(in).c_str());
       return kConvertNoInput;
     }
     CopyFileBytes(in, temporaryInput);
@@ -90,14 +92,15 @@ int CountOutputFiles(const std::string& outputPath) {
   std::vector<std::string> files;
   ExpandInputPattern(outputPath.c_str(), files);
   for (std::size_t i = 0; i < files.size(); ++i)
-    DebugPrint("[DEBUG] [File: %d] '%s'\n", static_cast<int>(i + 1), files[i].c_str());
+    DebugPrint("[DEBUG] [File: %d] '%s'\n", static_cast<int>(i + 1), PrintableText(files[i]).c_str());
   return static_cast<int>(files.size());
 }
 
 std::string JobResultLine(int result, const std::string& outputPath) {
   int count = CountOutputFiles(outputPath);
-  if (result == kConvertOk && count >= 1) return "[OK] Create \"" + outputPath + "\" file(s) successful.\n";
-  return "[Error] Failed to create \"" + outputPath + "\" file(s).\n";
+  if (result == kConvertOk && count >= 1)
+    return "[OK] Create \"" + PrintableText(outputPath) + "\" file(s) successful.\n";
+  return "[Error] Failed to create \"" + PrintableText(outputPath) + "\" file(s).\n";
 }
 
 JobOutcome ConvertAndReport(const ConversionJob& job) {

@@ -7,6 +7,7 @@
 #include "app/directory_search.h"
 #include "util/path_text.h"
 #include "util/paths.h"
+#include "util/printable_text.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void AssignOutputNames(const char* outputArgument, std::vector<ConversionJob>& j
     std::string candidate = base + BareFileName(job.inputPath) + extension;
     if (candidate.size() > kMaxPathLength) {
       std::printf("[Error] The output path for \"%s\" would be longer than %u characters.\n",
-                  job.inputPath.c_str(), static_cast<unsigned>(kMaxPathLength));
+                  PrintableText(job.inputPath).c_str(), static_cast<unsigned>(kMaxPathLength));
       std::fflush(stdout);
       continue;
     }

@@ -15,6 +15,7 @@
 #include "transcode/transcoder.h"
 #include "util/debug_print.h"
 #include "util/paths.h"
+#include "util/printable_text.h"
 #include "util/progress_line.h"
 #include "util/temp_files.h"
 
@@ -83,7 +84,7 @@ bool RunDocumentSteps(PresentationApplication& app, const char* inputPath, const
     app.PutWindowState(2);
     std::unique_ptr<PresentationDocuments> documents = app.GetPresentations();
     if (!documents) throw COleException(static_cast<long>(0x80004003L));  // E_POINTER
-    std::printf("Loading \"%s\" file...[20%%]\n", inputPath);
+    std::printf("Loading \"%s\" file...[20%%]\n", PrintableText(inputPath).c_str());
     std::fflush(stdout);
     std::unique_ptr<PresentationDocument> document = documents->Open(inputPath, 1, 1, 0);
     if (!document) throw COleException(static_cast<long>(0x80004003L));
@@ -140,7 +141,7 @@ int ReportError(const COleError* error) {
   char message[512] = "";
   unsigned helpContext = 0;
   if (error->GetErrorMessage(message, sizeof message, &helpContext))
-    std::printf("ReportError: %s\n", message);
+    std::printf("ReportError: %s\n", PrintableMessage(message).c_str());
   else
     std::printf("ReportError: GetErrorMessage() throw an error.\n");
   std::fflush(stdout);
@@ -163,7 +164,8 @@ int ConvertPPT2AnyFormat(const char* inputPath, const char* outputPath) {
     CopyString(requestedOutput, outputPath, sizeof requestedOutput);
     ZentGetTempFileName(sizeof temporaryName, temporaryName, ".wmv");
     if (!temporaryName[0]) {
-      std::printf("[Error] No temporary file name is available for \"%s\".\n", outputPath);
+      std::printf("[Error] No temporary file name is available for \"%s\".\n",
+                  PrintableText(outputPath).c_str());
       return kConvertNoFormat;
     }
     targetPath = temporaryName;
@@ -177,7 +179,8 @@ int ConvertPPT2AnyFormat(const char* inputPath, const char* outputPath) {
   InitializeCom();
   KillProcessesByName(kImageName);
   for (const char* key : kOfficeCommonKeys) SetDisableHyperlinkWarning(key);
-  DebugPrint("[Message] PPT2Any: \"%s\" ==> \"%s\"...\n", inputPath, targetPath);
+  DebugPrint("[Message] PPT2Any: \"%s\" ==> \"%s\"...\n", PrintableText(inputPath).c_str(),
+             PrintableText(targetPath).c_str());
 
   const FileStamp targetBefore = StampFile(targetPath);
   std::unique_ptr<PresentationApplication> app = CreatePresentationApplication(kProgId);
@@ -198,7 +201,7 @@ int ConvertPPT2AnyFormat(const char* inputPath, const char* outputPath) {
     ConvertWithTranscoder(targetPath, requestedOutput, &reason);
     if (FileWrittenSince(requestedBefore, requestedOutput)) return kConvertOk;
     // The transcoder's last line says why: an output type ffmpeg cannot write, a missing folder, a full disk.
-    if (!reason.empty()) std::printf("[FAILED] %s\n", reason.c_str());
+    if (!reason.empty()) std::printf("[FAILED] %s\n", PrintableText(reason).c_str());
     return kConvertTranscodeMissing;
   }
   return kConvertOk;

@@ -11,6 +11,7 @@
 #include "util/debug_print.h"
 #include "util/path_text.h"
 #include "util/paths.h"
+#include "util/printable_text.h"
 #include "util/progress_line.h"
 #include "util/temp_files.h"
 #include "util/text_lines.h"
@@ -83,7 +84,8 @@ int ConvertWithTranscoder(const char* inputPath, const char* outputPath, std::st
   } else {
     RunProcessCaptureOutput(command, output);
   }
-  for (const std::string& line : NonBlankLines(output)) DebugPrint("[DEBUG] %s\n", line.c_str());
+  for (const std::string& line : NonBlankLines(output))
+    DebugPrint("[DEBUG] %s\n", PrintableText(line).c_str());
   if (reason) *reason = LastNonBlankLine(output);
   // Only a run that wrote the output counts: an output left from an earlier run proves nothing.
   return FileWrittenSince(before, outputPath) ? 1 : 0;

@@ -67,3 +67,20 @@ bool IsScratchName(const std::string& name, unsigned long* processId) {
   if (processId) *processId = number;
   return true;
 }
+
+std::string FileUrlOfPath(const std::string& absolutePath) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (char c : absolutePath) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    const bool digit = byte >= '0' && byte <= '9';
+    if (digit || IsDriveLetter(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url += c;
+    } else {
+      url += '%';
+      url += kDigits[byte >> 4];
+      url += kDigits[byte & 0x0F];
+    }
+  }
+  return url;
+}

@@ -28,3 +28,8 @@ std::string ScratchNameBeside(const std::string& path, unsigned long processId);
 
 // Whether `name` (a file name, not a path) was made by ScratchNameBeside; gives its process number.
 bool IsScratchName(const std::string& name, unsigned long* processId);
+
+// The file: URL of an absolute POSIX path, made from its bytes as they are: every byte other than an
+// ASCII letter, digit, '/', '-', '.', '_' or '~' is percent-encoded, so that a name that is not
+// UTF-8 (a Latin-1 "r\xE9sum\xE9.pptx") names that very file instead of one with U+FFFD in it.
+std::string FileUrlOfPath(const std::string& absolutePath);

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "util/debug_print.h"
+#include "util/printable_text.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void ShowProgress(const std::string& text) {
   std::lock_guard<std::timed_mutex> hold(route.lock);
   if (route.closed || !ProgressLineWanted()) return;
   if (!route.routed) {
-    TerminalProgressLine().Show(text);
+    TerminalProgressLine().Show(PrintableText(text));
   } else if (!text.empty() && text != route.sent) {
     route.sent = text;
     route.sink(text);

@@ -21,7 +21,7 @@ info=$(dpkg-deb -I "$deb")
 expect_contains "$info" "Package: slidarex" "package name"
 expect_contains "$info" "Version: $VERSION" "version from the project"
 depends=$(printf '%s\n' "$info" | sed -n 's/^ Depends: //p')
-for needed in libreoffice-impress ffmpeg ghostscript fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 \
+for needed in libreoffice-impress ffmpeg ghostscript bubblewrap fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 \
   libc6 libstdc++6 libuno-cppu3 libfontconfig1 libexpat1; do
   case ", $depends," in *", $needed"[\ ,]*) ;; *) fail "Depends lacks $needed: $depends" ;; esac
 done

@@ -7,6 +7,13 @@
 # linked from another folder plays. A movie whose middle bytes are garbled is left out and the video
 # is made with the deck's other sound. A deck whose macro is bound to its load events converts
 # without running it (the same deck, opened in a window with macros allowed, does run it).
+# The same batches hold what LibreOffice's sandbox keeps out: pictures linked to a file outside the
+# folder and to one beside the deck show nothing (LibreOffice's own conversion draws them); movies
+# linked to a FIFO, a CD, standard input, a camera and an image sequence hold nobody up and draw
+# nothing; a link to a private deck outside the folder is skipped; names with a forged result line,
+# terminal escapes or Latin-1 bytes, and a font name with a C1 control, print escaped and convert. A
+# link planted at video.dll's scratch name is not written through. A fake nscd bound over /run in a
+# mount namespace of the test's own hears no host name that a deck links, unless bwrap is hidden.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/office_decks.sh"
 
@@ -80,8 +87,56 @@ with zipfile.ZipFile(source) as zin, zipfile.ZipFile(target, "w", zipfile.ZIP_DE
 EOF
 unzip -p "$S/decks/net-linked.pptx" ppt/slides/slide1.xml | grep -q 'r:link="rIdNet"' ||
   fail "net-linked.pptx does not link its picture"
-mkdir -p "$S/stranger" "$S/local"
+mkdir -p "$S/stranger" "$S/local" "$S/private"
 mv "$S/decks/net-"* "$S/stranger/"
+
+# A downloaded folder that also holds: a link to a private deck outside it; decks whose names carry a
+# forged result line, terminal escapes, or Latin-1 bytes that are not UTF-8; a deck whose font name
+# holds a C1 control; pictures linked to a file outside the folder and to one beside the deck; movies
+# linked to a FIFO, a CD, standard input, a camera and an image sequence (GStreamer's sources).
+write_fodp "$S/media/plain.fodp" 1 Plain
+write_fodp "$S/media/board-minutes.fodp" 1 "BOARD MINUTES"
+ffmpeg -v error -f lavfi -i "color=c=red:s=64x64" -frames:v 1 "$S/private/secret.png"
+mkdir -p "$S/stranger/pictures"
+cp "$S/private/secret.png" "$S/stranger/pictures/beside.png"
+cp "$S/private/secret.png" "$S/private/frame1.png"
+write_picture_fodp "$S/media/linked-out.fodp" "file://$S/private/secret.png"
+# Written in the folder itself, so that LibreOffice keeps the link relative to it.
+write_picture_fodp "$S/stranger/linked-beside.fodp" "pictures/beside.png"
+write_sound_fodp "$S/media/odd-media.fodp" "cdda://1" "fd://0" "file://$S/private/fifo.mp4"
+write_sound_fodp "$S/media/camera.fodp" "v4l2:///dev/video0" "" "multifile://$S/private/frame%d.png"
+sed 's/<office:automatic-styles>/<office:automatic-styles><style:style style:name="c1" style:family="paragraph"><style:text-properties style:font-name="Evil\xc2\x9b31m" fo:font-family="Evil\xc2\x9b31m"\/><\/style:style>/; s/<text:p>/<text:p text:style-name="c1">/' \
+  "$S/media/plain.fodp" | sed 's/\\xc2\\x9b/\xc2\x9b/g' >"$S/media/font-c1.fodp"
+soffice_convert odp "$S/stranger" "$S/media/"{linked-out,odd-media,camera,font-c1}.fodp "$S/stranger/linked-beside.fodp" ||
+  fail "LibreOffice did not write the linked decks"
+rm "$S/stranger/linked-beside.fodp"
+soffice_convert odp "$S/private" "$S/media/board-minutes.fodp" || fail "LibreOffice did not write board-minutes.odp"
+mkfifo "$S/private/fifo.mp4"  # only now: LibreOffice's own conversion would wait on it
+soffice_convert odp "$S/media" "$S/media/plain.fodp" || fail "LibreOffice did not write plain.odp"
+forged=$'x\n[OK] Create "forged.pdf" file(s) successful.\n'
+escapes=$'\e]0;owned\a\e[31mred'
+latin1=$'r\xe9sum\xe9'
+for name in "$forged" "$escapes" "$latin1"; do cp "$S/media/plain.odp" "$S/stranger/$name.odp"; done
+ln -s ../private/board-minutes.odp "$S/stranger/appendix.odp"
+unzip -p "$S/stranger/linked-out.odp" content.xml | grep -q 'xlink:href="[^"]*private/secret.png"' ||
+  fail "linked-out.odp does not link its picture"
+unzip -p "$S/stranger/linked-beside.odp" content.xml | grep -q 'xlink:href="[^"]*pictures/beside.png"' ||
+  fail "linked-beside.odp does not link its picture beside it"
+
+# red <pdf>: how many pixels of its first page, drawn 20 dpi, are pure red (the linked pictures' colour).
+red() {
+  pdftoppm -r 20 -f 1 -l 1 "$1" | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace(): at += 1
+    end = at
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[at:end]); at = end
+pixels = data[at + 1:]
+print(sum(1 for i in range(0, len(pixels) - 2, 3) if pixels[i] > 200 and pixels[i + 1] < 60 and pixels[i + 2] < 60))'
+}
 
 timeout 900 python3 -m http.server --bind 127.0.0.1 --directory "$S/www" "$port" 2>"$S/server.log" >/dev/null &
 server=$!
@@ -94,13 +149,44 @@ soffice_convert pdf "$S/control" "$S/stranger/net-linked.pptx"
 grep -q "GET /probe.png" "$S/server.log" || fail "LibreOffice's own conversion does not fetch the linked picture: the deck tests nothing"
 : >"$S/server.log"
 
-for format in pdf html mp4; do
+soffice_convert pdf "$S/control" "$S/stranger/"{linked-out,linked-beside}.odp
+for deck in linked-out linked-beside; do
+  [ "$(red "$S/control/$deck.pdf")" -gt 100 ] ||
+    fail "LibreOffice's own conversion does not draw $deck.odp's linked picture: the deck tests nothing"
+done
+
+run_slidarex -debug "$S/stranger/net-*" "$S/out/x.html"
+expect_eq 1 "$RC" "exit code for the network decks to .html"
+for deck in net-picture.odp net-linked.pptx net-media.odp; do
+  expect_file "$S/out/${deck%.*}.html"
+done
+expect_not_contains "$OUT" "[Error]" "the network decks to .html"
+rm -f "$S/out/"*
+for format in pdf mp4; do
+  started=$(date +%s)
   run_slidarex -debug "$S/stranger/*" "$S/out/x.$format"
   expect_eq 1 "$RC" "exit code for the network decks to .$format"
-  for deck in net-picture.odp net-linked.pptx net-media.odp; do
+  for deck in net-picture.odp net-linked.pptx net-media.odp linked-out.odp linked-beside.odp odd-media.odp \
+    camera.odp font-c1.odp "$forged.odp" "$escapes.odp" "$latin1.odp"; do
     expect_file "$S/out/${deck%.*}.$format"
   done
   expect_not_contains "$OUT" "[Error]" "the network decks to .$format"
+  # A FIFO makes nobody wait: the batch takes far less than LibreOffice's time limit of 60 s a deck.
+  [ $(($(date +%s) - started)) -lt 180 ] || fail "the batch to .$format waited on something"
+  expect_no_file "$S/out/appendix.$format"
+  expect_contains "$OUT" "[DEBUG] \"$S/stranger/appendix.odp\" is skipped: it links to \"$S/private/board-minutes.odp\", outside the folder." \
+    "the link out of the folder"
+  expect_eq 0 "$(grep -c '^\[OK\] Create "forged' <<<"$OUT")" "forged result lines in the output to .$format"
+  expect_contains "$OUT" '[OK] Create "'"$S"'/out/x\x0a[OK] Create "forged.pdf" file(s) successful.\x0a.'"$format"'" file(s) successful.' \
+    "the forged name's own result line"
+  expect_contains "$OUT" '/stranger/\x1b]0;owned\x07\x1b[31mred.odp' "the name with escapes"
+  case $OUT in *$'\e'* | *$'\a'* | *$'\xc2\x9b'*) fail "control characters printed in the output to .$format" ;; esac
+  if [ "$format" = pdf ]; then
+    expect_contains "$OUT" 'the font "Evil\xc2\x9b31m" is not on this machine' "the font name with a C1 control"
+    for deck in linked-out linked-beside camera; do
+      expect_eq 0 "$(red "$S/out/$deck.pdf")" "red pixels of $deck.odp's linked picture or image sequence in its PDF"
+    done
+  fi
   rm -f "$S/out/"*
 done
 expect_eq "" "$(cat "$S/server.log")" "requests that the conversions sent to the server"
@@ -128,6 +214,72 @@ level() {
   ffmpeg -hide_banner -nostdin -copyts -i "$1" -map 0:a -af "atrim=start=$2:end=$3,astats" -f null - 2>&1 |
     awk '/RMS level dB/ { v = $NF } END { print (v == "-inf" || v == "" ? -200 : v) }'
 }
+
+# A link planted at video.dll's scratch name is never written through: video.dll runs as the first
+# process of a PID namespace of the test's own, so its scratch name is known beforehand.
+if unshare --pid --fork true 2>/dev/null; then
+  echo precious >"$S/private/victim.txt"
+  ln -s "$S/private/victim.txt" "$S/out/.planted.mp4.slidarex-part-1.mp4"
+  timeout 120 unshare --pid --fork "$SLIDAREX_BIN_DIR/video.dll" -i "$S/elsewhere/movie.mp4" "$S/out/planted.mp4" \
+    >"$S/video-dll.log" 2>&1 || fail "video.dll with a planted link failed: $(cat "$S/video-dll.log")"
+  expect_eq precious "$(cat "$S/private/victim.txt")" "the planted link's target after video.dll"
+  near "$(duration "$S/out/planted.mp4")" 2 0.15 || fail "video.dll's output beside a planted link is not the 2 s movie"
+  expect_no_file "$S/out/.planted.mp4.slidarex-part-1.mp4"
+  rm -f "$S/out/"*
+else
+  echo "skipped: a PID namespace of the test's own is not permitted here"
+fi
+
+# A host name that a deck links never reaches the machine's name service: a fake nscd, bound over
+# /run/nscd/socket in a mount namespace of the test's own, logs what reaches it. Without the sandbox
+# (bwrap hidden there too) the same deck does reach it, so the deck tests something.
+mkdir -p "$S/beacon"
+write_picture_fodp "$S/media/beacon.fodp" "http://beacon-words.example.invalid/x.png"
+soffice_convert odp "$S/beacon" "$S/media/beacon.fodp" || fail "LibreOffice did not write beacon.odp"
+cat >"$S/fake_nscd.py" <<'EOF'
+import os, socket, sys
+path, log = sys.argv[1:]
+server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+server.bind(path)
+os.chmod(path, 0o666)
+server.listen(16)
+while True:
+    connection, _ = server.accept()
+    request = connection.recv(4096)
+    with open(log, "ab") as out:
+        out.write(request + b"\n")
+    connection.close()
+EOF
+# with_fake_nscd <log> <hide bwrap: 0 or 1> <command...>: the command in the namespace, its output.
+with_fake_nscd() {
+  timeout 300 unshare --mount -- bash -c '
+    log=$1 hide=$2; shift 2
+    mount -t tmpfs tmpfs /run && mkdir /run/nscd || exit 77
+    if [ "$hide" = 1 ]; then mount --bind /dev/null "$(command -v bwrap)" || exit 77; fi
+    python3 "$S/fake_nscd.py" /run/nscd/socket "$log" & daemon=$!
+    for _ in $(seq 50); do [ -S /run/nscd/socket ] && break; sleep 0.1; done
+    "$@"; code=$?
+    kill $daemon
+    exit $code' bash "$@" 2>&1
+}
+export S
+: >"$S/nscd.log"
+if with_fake_nscd "$S/nscd.log" 0 true >/dev/null; then
+  OUT=$(with_fake_nscd "$S/nscd.log" 0 "$SLIDAREX_BIN_DIR/slidarex" -debug "$S/beacon/beacon.odp" "$S/out/beacon.pdf")
+  expect_file "$S/out/beacon.pdf"
+  # (The helper itself, outside the sandbox, asks for its own user's entry: no word of the deck.)
+  expect_eq 0 "$(grep -a -c -e beacon -e example.invalid "$S/nscd.log")" "host names that reached the name service from the sandbox"
+  : >"$S/nscd.log"
+  OUT=$(with_fake_nscd "$S/nscd.log" 1 "$SLIDAREX_BIN_DIR/slidarex" -debug "$S/beacon/beacon.odp" "$S/out/beacon-open.pdf")
+  expect_contains "$OUT" "[DEBUG] LibreOffice runs without its sandbox: bwrap (the package bubblewrap) is not installed" \
+    "the run without bwrap"
+  expect_file "$S/out/beacon-open.pdf"
+  grep -a -q "beacon-words" "$S/nscd.log" ||
+    fail "without the sandbox the deck's host name does not reach the fake nscd: the deck tests nothing"
+  rm -f "$S/out/"*
+else
+  echo "skipped: a mount namespace of the test's own is not permitted here"
+fi
 
 run_slidarex -debug "$S/decks/local-files.odp" "$S/out/local-files.mp4"
 expect_eq 1 "$RC" "exit code for the deck with linked files that are no media"

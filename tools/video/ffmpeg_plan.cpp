@@ -81,7 +81,7 @@ std::string JoinFolder(const std::string& folder, const std::string& name, char 
 }  // namespace
 
 std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output,
-                                         double inputSeconds) {
+                                         double inputSeconds, const std::string& writeTo) {
   // The input's times as they stand: a WMV whose audio starts a little before its first picture (the
   // audio encoder's lead-in) would otherwise have every picture moved later by that much.
   std::vector<std::string> args = {"-hide_banner",    "-loglevel", "error", "-nostdin", "-y",
@@ -90,13 +90,14 @@ std::vector<std::string> FfmpegArguments(const std::string& input, const std::st
   // The input's chapters (the Linux export's: one per slide) go into every output that can hold them.
   args.insert(args.end(), {"-map_chapters", "0"});
   auto found = SettingsTable().find(LowerExtension(output));
-  if (found != SettingsTable().end()) args.insert(args.end(), found->second.begin(), found->second.end());
+  const bool formatNamed = found != SettingsTable().end();
+  if (formatNamed) args.insert(args.end(), found->second.begin(), found->second.end());
   if (inputSeconds > 0) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", inputSeconds);
     args.insert(args.end(), {"-t", seconds});
   }
-  args.push_back("file:" + output);
+  args.push_back("file:" + (formatNamed && !writeTo.empty() ? writeTo : output));
   return args;
 }
 

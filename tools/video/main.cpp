@@ -60,8 +60,9 @@ int Transcode(const std::string& ffmpeg, const std::string& input, const std::st
 
   const std::string ffprobe = FfprobeBeside(ffmpeg);
   const double expected = ProbeDuration(ffprobe, input);
-  std::string messages, error;
-  std::vector<std::string> arguments = FfmpegArguments(input, g_scratch, expected);
+  std::string messages, error, written;
+  if (!CreateScratchFile(g_scratch, &written, error)) return Fail(error);
+  std::vector<std::string> arguments = FfmpegArguments(input, g_scratch, expected, written);
   std::function<void(double)> report;
   if (ReportsProgress()) {
     const std::vector<std::string> progress = FfmpegProgressArguments("pipe:1");

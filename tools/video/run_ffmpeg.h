@@ -27,7 +27,14 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
 // cannot be run.
 std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments);
 
-// Moves `from` over `to`, replacing it. False with `error` set when that fails.
+// Makes the scratch file `path` afresh for this run: whatever lies at that name (a link or a file
+// planted there, a leftover) is removed, never written through, and the file is created new. Gives
+// the name under which ffmpeg writes it (on POSIX the open file itself, so that an entry swapped in
+// meanwhile is not written through either). False with `error` set when it cannot be created.
+bool CreateScratchFile(const std::string& path, std::string* nameForFfmpeg, std::string& error);
+
+// Moves `from` over `to`, replacing it; on POSIX only while `from` is still the file that
+// CreateScratchFile made. False with `error` set when that fails.
 bool ReplaceFileWith(const std::string& from, const std::string& to, std::string& error);
 
 // Whether `path` is an existing folder.

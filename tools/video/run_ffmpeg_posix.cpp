@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +67,41 @@ std::string RunForOutput(const std::string& program, const std::vector<std::stri
   return output;
 }
 
+namespace {
+
+// The scratch file this run created, held open until the transcoder ends.
+int g_scratchFd = -1;
+
+bool IsScratchFile(const std::string& path) {
+  struct stat opened, named;
+  return g_scratchFd >= 0 && fstat(g_scratchFd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+         S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+bool CreateScratchFile(const std::string& path, std::string* nameForFfmpeg, std::string& error) {
+  // Two tries: an entry planted again between the removal and the creation makes the second fail.
+  for (int attempt = 0; attempt < 2 && g_scratchFd < 0; ++attempt) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0) unlink(path.c_str());
+    g_scratchFd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
+  if (g_scratchFd < 0) {
+    error = CallFailed("open(\"" + path + "\", O_EXCL)");
+    return false;
+  }
+  // ffmpeg (our child, of our user) opens the file that we hold, not whatever the name then names.
+  const std::string held = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(g_scratchFd);
+  *nameForFfmpeg = access(held.c_str(), W_OK) == 0 ? held : path;
+  return true;
+}
+
 bool ReplaceFileWith(const std::string& from, const std::string& to, std::string& error) {
+  if (g_scratchFd >= 0 && !IsScratchFile(from)) {
+    error = "the scratch file \"" + from + "\" was replaced while ffmpeg wrote it";
+    return false;
+  }
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   error = CallFailed("rename(\"" + from + "\", \"" + to + "\")");
   return false;

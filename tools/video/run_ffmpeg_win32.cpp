@@ -35,6 +35,12 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
   return static_cast<int>(code);
 }
 
+// Windows keeps its scratch file as it was: ffmpeg creates it under its name.
+bool CreateScratchFile(const std::string& path, std::string* nameForFfmpeg, std::string&) {
+  *nameForFfmpeg = path;
+  return true;
+}
+
 bool ReplaceFileWith(const std::string& from, const std::string& to, std::string& error) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   error = "MoveFileExA(\"" + from + "\", \"" + to + "\") failed: " + Win32ErrorTextOrCode(GetLastError());

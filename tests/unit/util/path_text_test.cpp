@@ -55,4 +55,22 @@ TEST(PathTextTest, ScratchNamesLieBesideTheOutputAndAreRecognised) {
   }
 }
 
+TEST(PathTextTest, FileUrlsKeepTheBytesOfTheName) {
+  struct Case {
+    const char* path;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"/home/ann/talk.pptx", "file:///home/ann/talk.pptx"},
+      {"/d/My Talk #2 (50%).pptx", "file:///d/My%20Talk%20%232%20%2850%25%29.pptx"},
+      {"/d/r\xE9sum\xE9.pptx", "file:///d/r%E9sum%E9.pptx"},  // Latin-1, not UTF-8
+      {"/d/caf\xC3\xA9?.odp", "file:///d/caf%C3%A9%3F.odp"},  // UTF-8
+      {"/d/x\n[OK].pptx", "file:///d/x%0A%5BOK%5D.pptx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.url, FileUrlOfPath(c.path));
+  }
+}
+
 }  // namespace

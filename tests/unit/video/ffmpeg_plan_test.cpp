@@ -56,6 +56,9 @@ TEST(FfmpegArgumentsTest, ContainerAndCodecsFollowTheOutputExtension) {
     EXPECT_EQ("", OptionValue(args, "-t"));  // no length known, none set
     EXPECT_EQ("12.500", OptionValue(FfmpegArguments("/i/in.wmv", c.output, 12.5), "-t"));
     EXPECT_EQ(std::string("file:") + c.output, args.back());
+    // Written through a held file's name only where the format does not hang on the extension.
+    const std::string held = FfmpegArguments("/i/in.wmv", c.output, 12.5, "/proc/7/fd/4").back();
+    EXPECT_EQ(c.container[0] ? std::string("file:/proc/7/fd/4") : "file:" + std::string(c.output), held);
     // The input's chapters (a slide each) are passed on.
     EXPECT_EQ("0", OptionValue(args, "-map_chapters"));
   }

@@ -9,12 +9,14 @@
 #include <iterator>
 
 #include "formats/ghostscript_xps.h"
-#include "uno/publish_file.h"
 #include "transcode/child_process_posix.h"
-#include "util/posix_support.h"
-#include "util/text_lines.h"
-#include "util/system_error.h"
+#include "uno/office_sandbox.h"
+#include "uno/publish_file.h"
+#include "util/path_text.h"
 #include "util/paths.h"
+#include "util/posix_support.h"
+#include "util/system_error.h"
+#include "util/text_lines.h"
 
 namespace office {
 
@@ -49,7 +51,9 @@ bool ConvertPdfToXps(const XpsJob& job, std::string* error) {
     return false;
   }
   ChildOptions options;
-  options.arguments = XpsWriteArguments(program, job.pdfPath, job.xpsPath);
+  // Ghostscript reads LibreOffice's PDF and writes beside it, in the save's scratch folder.
+  options.arguments =
+      SandboxedCommand(XpsWriteArguments(program, job.pdfPath, job.xpsPath), FolderPart(job.xpsPath));
   options.output = options.error = log.Get();
   options.ownProcessGroup = true;
   options.deathSignal = SIGKILL;

@@ -13,6 +13,7 @@
 #include <rtl/ref.hxx>
 
 #include "uno/uno_text.h"
+#include "util/printable_text.h"
 
 using namespace css;
 
@@ -59,6 +60,7 @@ void CloseDeck(const uno::Reference<lang::XComponent>& document) {
     uno::Reference<util::XCloseable> closeable(document, uno::UNO_QUERY);
     if (closeable.is()) closeable->close(true);
   } catch (const uno::Exception& e) {
-    std::fprintf(stderr, "[DEBUG] LibreOffice did not close a deck: %s\n", Utf8(e.Message).c_str());
+    std::fprintf(stderr, "[DEBUG] LibreOffice did not close a deck: %s\n",
+                 PrintableText(Utf8(e.Message)).c_str());
   }
 }

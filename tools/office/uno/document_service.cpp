@@ -5,7 +5,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
@@ -28,20 +32,22 @@
 
 #include "formats/flat_opc.h"
 #include "formats/ghostscript_xps.h"
-#include "formats/zip_writer.h"
 #include "formats/mht_package.h"
-#include "uno/office_message.h"
-#include "uno/publish_file.h"
 #include "formats/rtf_outline.h"
+#include "formats/zip_writer.h"
 #include "uno/deck_loading.h"
 #include "uno/font_report.h"
 #include "uno/helper_error.h"
+#include "uno/office_message.h"
+#include "uno/publish_file.h"
 #include "uno/save_formats.h"
 #include "uno/slide_content.h"
 #include "uno/uno_text.h"
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/posix_support.h"
+#include "util/printable_text.h"
+#include "util/process_memory_posix.h"
 
 using namespace css;
 
@@ -78,11 +84,31 @@ void CheckDeckFile(const std::string& path, const std::string& prefix) {
 }
 
 // A test can make LibreOffice hang on a given deck, to exercise the time limit for real.
+// Stops the group and every process below its leader: in its sandbox, LibreOffice leads a session of
+// its own.
+void StopTree(pid_t group) {
+  kill(-group, SIGSTOP);
+  std::map<pid_t, pid_t> parents;
+  if (DirHandle proc{opendir("/proc")}) {
+    while (dirent* entry = readdir(proc.get())) {
+      const pid_t pid = pid_t(std::atoi(entry->d_name));
+      if (pid > 0) parents[pid] = ParentFromStat(ReadWholeFile("/proc/" + std::to_string(pid) + "/stat"));
+    }
+  }
+  std::vector<pid_t> tree = {group};
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent == tree[i]) tree.push_back(pid);
+    }
+  }
+  for (pid_t pid : tree) kill(pid, SIGSTOP);
+}
+
 void FreezeIfAsked(const std::string& path, pid_t group) {
   const char* name = std::getenv("SLIDAREX_OFFICE_FREEZE_ON");
   if (!name || !*name) return;
   std::size_t slash = path.rfind('/');
-  if (path.substr(slash == std::string::npos ? 0 : slash + 1) == name) kill(-group, SIGSTOP);
+  if (path.substr(slash == std::string::npos ? 0 : slash + 1) == name) StopTree(group);
 }
 
 // Whether an OLE compound file names a stream that only encrypted Office documents have.
@@ -163,11 +189,12 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   const std::string prefix = "Cannot open \"" + path + "\": ";
   CheckDeckFile(path, prefix);
   EnsureInstance();
+  const std::string loadPath = StageDeck(path, prefix);
   LoadedDeck loaded;
   try {
     FreezeIfAsked(path, instance_->group());
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
-    loaded = LoadDeck(instance_->desktop(), path);
+    loaded = LoadDeck(instance_->desktop(), loadPath);
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
     throw HelperError(prefix + "LibreOffice cannot load it (" + OfficeMessageText(Utf8(e.Message)) + ").");
@@ -175,6 +202,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   const uno::Reference<lang::XComponent> component = loaded.document;
   instance_->documentsLoaded++;
   if (!component.is()) {
+    if (loadPath != path) unlink(loadPath.c_str());
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
     if (loaded.passwordAsked || IsEncryptedOfficeFile(path))
       throw HelperError(prefix + "the file is password-protected.");
@@ -184,6 +212,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   Document doc;
   doc.component = component;
   doc.path = path;
+  if (loadPath != path) doc.stagedPath = loadPath;
   int id = nextId_++;
   documents_[id] = std::move(doc);
   try {
@@ -197,13 +226,38 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
     *slideCount = pages->getDrawPages()->getCount();
     if (diagnostics_) {
       for (const std::string& line : FontReport(component, instance_->fontconfigFile()))
-        std::fprintf(stderr, "[DEBUG] \"%s\": %s.\n", path.c_str(), line.c_str());
+        std::fprintf(stderr, "[DEBUG] \"%s\": %s.\n", PrintableText(path).c_str(),
+                     PrintableText(line).c_str());
     }
   } catch (const uno::Exception& e) {
     if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
     throw HelperError(prefix + OfficeMessageText(Utf8(e.Message)));
   }
   return id;
+}
+
+std::string DocumentService::StageDeck(const std::string& path, const std::string& prefix) {
+  const std::string root = instance_->stageRoot();
+  if (root.empty()) return path;
+  std::string absolute = path;
+  if (absolute.empty() || absolute[0] != '/') {
+    char current[PATH_MAX];
+    if (!getcwd(current, sizeof current)) throw HelperError(prefix + CallFailed("getcwd"));
+    absolute = std::string(current) + "/" + path;
+  }
+  const std::string staged = StagedPath(root, absolute);
+  // The folders of the deck's path, made one by one below the stage (a copy, never a link: what
+  // LibreOffice may write in its sandbox must never reach the user's file).
+  for (std::size_t slash = staged.find('/', root.size() + 1); slash != std::string::npos;
+       slash = staged.find('/', slash + 1)) {
+    const std::string folder = staged.substr(0, slash);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw HelperError(prefix + CallFailed("mkdir"));
+  }
+  std::string error;
+  unlink(staged.c_str());
+  if (!CopyToNewFile(path, staged, &error))
+    throw HelperError(prefix + "it cannot be copied for LibreOffice: " + error + ".");
+  return staged;
 }
 
 DocumentService::Document& DocumentService::Find(int id) {
@@ -363,8 +417,10 @@ void DocumentService::SaveTo(Document& doc, const std::string& path, int format,
 void DocumentService::StoreByRoute(Document& doc, const std::string& path, const SaveFormat& target) {
   switch (target.route) {
     case SaveRoute::kVideo:
-      doc.video = StartVideoExport(
-          {instance_->context(), doc.component, path, doc.path, instance_->scratchDir(), progress_});
+      doc.video = StartVideoExport({instance_->context(), doc.component, path,
+                                    doc.stagedPath.empty() ? doc.path : doc.stagedPath,
+                                    doc.stagedPath.empty() ? std::string() : instance_->stageRoot(),
+                                    instance_->scratchDir(), progress_});
       break;
     case SaveRoute::kFlatXml:
       StoreFlatXml(doc, path);
@@ -406,7 +462,10 @@ void DocumentService::Close(int id, std::int64_t limitMs) {
   Document& doc = Find(id);
   doc.video.reset();
   uno::Reference<lang::XComponent> component = doc.component;
+  const std::string staged = doc.stagedPath;
   documents_.erase(id);
+  // LibreOffice keeps what it has read of the copy; the name goes at once.
+  if (!staged.empty()) unlink(staged.c_str());
   try {
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
     uno::Reference<util::XCloseable> closeable(component, uno::UNO_QUERY);

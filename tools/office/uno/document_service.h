@@ -36,10 +36,13 @@ class DocumentService {
   struct Document {
     css::uno::Reference<css::lang::XComponent> component;
     std::string path;
+    std::string stagedPath;  // the copy that LibreOffice opened in its sandbox; "" for none
     std::unique_ptr<VideoExport> video;
   };
 
   void EnsureInstance();
+  // The deck as LibreOffice is to open it: a copy in its sandbox (office_sandbox.h), else `path`.
+  std::string StageDeck(const std::string& path, const std::string& prefix);
   Document& Find(int id);
   // After a failed call: the instance timed out or died, so it goes, with every document.
   std::string InstanceFailure(std::int64_t limitMs);

@@ -33,9 +33,10 @@
 #include <thread>
 
 #include "uno/font_aliases.h"
-#include "uno/office_profile.h"
-#include "uno/publish_file.h"
 #include "uno/helper_error.h"
+#include "uno/office_profile.h"
+#include "uno/office_sandbox.h"
+#include "uno/publish_file.h"
 #include "uno/uno_text.h"
 #include "util/folders.h"
 #include "util/path_text.h"
@@ -106,8 +107,10 @@ constexpr char kScratchPrefix[] = "slidarex-office-";
 std::vector<std::string> OfficeEnvironment(const std::string& scratchDir,
                                            const std::string& gstreamerRegistry) {
   static const char* const kReplaced[] = {
-      "URE_BOOTSTRAP=",     "TMPDIR=",      "HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
-      "GSETTINGS_BACKEND=", "GST_REGISTRY=", "DBUS_SESSION_BUS_ADDRESS=", "GIO_USE_VFS=", "FONTCONFIG_FILE="};
+      "URE_BOOTSTRAP=",     "TMPDIR=",          "HOME=",
+      "XDG_CONFIG_HOME=",   "XDG_CACHE_HOME=",  "XDG_DATA_HOME=",
+      "GSETTINGS_BACKEND=", "GST_REGISTRY=",    "DBUS_SESSION_BUS_ADDRESS=",
+      "GIO_USE_VFS=",       "FONTCONFIG_FILE=", "XDG_RUNTIME_DIR="};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     bool replaced = false;
@@ -225,7 +228,7 @@ void OfficeInstance::MakeScratchDir() {
   const std::string pattern = base + kScratchPrefix + std::to_string(getpid()) + "-XXXXXX";
   scratchDir_ = MakePrivateFolder(pattern);
   if (scratchDir_.empty()) throw HelperError(CallFailed("mkdtemp(\"" + pattern + "\")"));
-  for (const char* sub : {"/profile", "/profile/user", "/tmp", "/home", "/cache"}) {
+  for (const char* sub : {"/profile", "/profile/user", "/tmp", "/home", "/cache", "/pipe", "/deck"}) {
     if (mkdir((scratchDir_ + sub).c_str(), 0700) != 0) throw HelperError(CallFailed("mkdir"));
   }
   WriteFontconfigFile();
@@ -235,15 +238,61 @@ void OfficeInstance::MakeScratchDir() {
   if (!profileCopied_) WriteFreshProfile();
   std::random_device random;
   pipeName_ = "slidarex-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000000u);
-  sockets_ = {"/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + pipeName_};
+  const std::string socket = "OSL_PIPE_" + std::to_string(getuid()) + "_" + pipeName_;
+  sockets_ = {"/tmp/" + socket};
   RegisterForEmergencyCleanup(0, scratchDir_, sockets_);
+  ChooseSandbox(socket);
+}
+
+void OfficeInstance::ChooseSandbox(const std::string& socket) {
+  std::string why;
+  sandbox_ = UsableSandboxProgram(&why);
+  if (sandbox_.empty()) {
+    std::fprintf(stderr, "[DEBUG] LibreOffice runs without its sandbox: %s\n", why.c_str());
+    return;
+  }
+  // LibreOffice makes its pipe socket in the sandbox's /tmp, a folder of ours; the helper finds it
+  // where it looks for it, in the real /tmp, through a link (a name of this instance alone).
+  const std::string link = sockets_[0];
+  if (symlink((scratchDir_ + "/pipe/" + socket).c_str(), link.c_str()) != 0 &&
+      !(errno == EEXIST && unlink(link.c_str()) == 0 &&
+        symlink((scratchDir_ + "/pipe/" + socket).c_str(), link.c_str()) == 0)) {
+    throw HelperError(CallFailed("symlink(\"" + link + "\")"));
+  }
+}
+
+std::string OfficeInstance::stageRoot() const {
+  return sandbox_.empty() ? std::string() : scratchDir_ + "/deck";
+}
+
+// GStreamer's list of its plugins, kept beside the kept profile. In the sandbox LibreOffice reads the
+// kept one and writes none: where there is none yet, it makes one in the scratch folder, which the
+// instance keeps when it ends.
+std::string OfficeInstance::GstreamerRegistry(SandboxPlan* plan) {
+  const std::string kept = profileCache_.FilePath("gstreamer-registry.bin");
+  if (sandbox_.empty() || kept.empty()) return kept;
+  if (access(kept.c_str(), R_OK) == 0) {
+    plan->readOnly.push_back(kept);
+    return kept;
+  }
+  return scratchDir_ + "/cache/gstreamer-registry.bin";
+}
+
+void OfficeInstance::KeepGstreamerRegistry() {
+  const std::string made = scratchDir_ + "/cache/gstreamer-registry.bin";
+  const std::string kept =
+      sandbox_.empty() ? std::string() : profileCache_.FilePath("gstreamer-registry.bin");
+  if (kept.empty() || access(made.c_str(), R_OK) != 0 || access(kept.c_str(), F_OK) == 0) return;
+  std::string error;
+  const std::string part = kept + ".part-" + std::to_string(getpid());
+  if (CopyToNewFile(made, part, &error) && std::rename(part.c_str(), kept.c_str()) != 0) unlink(part.c_str());
 }
 
 void OfficeInstance::WriteFontconfigFile() {
   // The configuration that fontconfig would read for us (FONTCONFIG_FILE honoured), included whole.
   FcChar8* machine = FcConfigFilename(nullptr);
-  const std::string text =
-      FontconfigAliasesText(machine ? reinterpret_cast<const char*>(machine) : "/etc/fonts/fonts.conf");
+  machineFontconfig_ = machine ? reinterpret_cast<const char*>(machine) : "/etc/fonts/fonts.conf";
+  const std::string text = FontconfigAliasesText(machineFontconfig_);
   if (machine) FcStrFree(machine);
   std::ofstream out(fontconfigFile());
   out << text;
@@ -281,7 +330,19 @@ void OfficeInstance::Launch() {
                        "--nolockcheck"};
   // GStreamer's list of its plugins (LibreOffice reads a deck's media through it) is kept beside the
   // kept profile: building it anew costs half a second on every run with media.
-  options.environment = OfficeEnvironment(scratchDir_, profileCache_.FilePath("gstreamer-registry.bin"));
+  SandboxPlan plan{scratchDir_, scratchDir_ + "/pipe", {}};
+  options.environment = OfficeEnvironment(scratchDir_, GstreamerRegistry(&plan));
+  if (!sandbox_.empty()) {
+    // An installation outside /usr (/opt/libreoffice7.6/program) is shown as a whole.
+    const std::string installation = FolderPart(programDir_);
+    if (installation.compare(0, 5, "/usr/") != 0) plan.readOnly.push_back(installation);
+    // A fontconfig file of the user's own (FONTCONFIG_FILE), which ours includes.
+    if (machineFontconfig_.compare(0, 5, "/etc/") != 0 && access(machineFontconfig_.c_str(), R_OK) == 0)
+      plan.readOnly.push_back(machineFontconfig_);
+    std::vector<std::string> wrapped = {sandbox_};
+    for (const std::string& argument : SandboxArguments(plan, SystemEntries())) wrapped.push_back(argument);
+    options.arguments.insert(options.arguments.begin(), wrapped.begin(), wrapped.end());
+  }
   options.output = kChildStreamNull;
   options.ownProcessGroup = true;
   options.deathSignal = SIGKILL;
@@ -430,6 +491,7 @@ void OfficeInstance::ListSockets() {
 }
 
 void OfficeInstance::Cleanup() {
+  if (!scratchDir_.empty()) KeepGstreamerRegistry();
   for (const std::string& socket : sockets_) unlink(socket.c_str());
   sockets_.clear();
   RemoveTree(scratchDir_);

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "uno/profile_cache.h"
 #include "transcode/child_process_posix.h"
+#include "uno/office_sandbox.h"
+#include "uno/profile_cache.h"
 #include "uno/watchdog.h"
 #include "util/folders.h"
 
@@ -65,6 +66,9 @@ class OfficeInstance {
   const std::string& build() const { return build_; }
   const std::string& version() const { return version_; }
   const std::string& scratchDir() const { return scratchDir_; }
+  // Where decks are handed to LibreOffice in its sandbox (office_sandbox.h: StagedPath); "" where it
+  // runs without one and opens decks where they are.
+  std::string stageRoot() const;
   // The fontconfig file that LibreOffice reads: the machine's own with our look-alike fonts.
   std::string fontconfigFile() const { return scratchDir_ + "/fonts.conf"; }
   std::chrono::steady_clock::duration Age() const { return std::chrono::steady_clock::now() - started_; }
@@ -72,6 +76,9 @@ class OfficeInstance {
 
  private:
   void MakeScratchDir();
+  void ChooseSandbox(const std::string& socket);
+  std::string GstreamerRegistry(SandboxPlan* plan);
+  void KeepGstreamerRegistry();
   void RestartAfterEarlyEnd(int restarts, bool* profileKept);
   void WriteFontconfigFile();
   void WriteFreshProfile();
@@ -86,6 +93,8 @@ class OfficeInstance {
   ChildProcess child_;
   std::string scratchDir_;
   std::string pipeName_;
+  std::string sandbox_;  // the bwrap program; "" without a sandbox
+  std::string machineFontconfig_;  // the fontconfig file that ours includes
   ProfileCache profileCache_{std::string(), std::string()};
   bool profileCopied_ = false;
   std::vector<std::string> sockets_;

@@ -9,6 +9,10 @@
 // `error` set to the reason ("no space left on the device").
 bool PublishFile(const std::string& from, const std::string& to, std::string* error);
 
+// Copies `from` to the new file `to` (created afresh, never through a link planted there), every
+// write checked. False with `error` set to the reason.
+bool CopyToNewFile(const std::string& from, const std::string& to, std::string* error);
+
 // Removes the scratch copy that a PublishFile in progress is writing, if any: for a process that is
 // told to end in the middle of one.
 void RemovePublishInProgress();

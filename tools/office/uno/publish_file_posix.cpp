@@ -39,7 +39,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 bool CopyChecked(const std::string& from, const std::string& to) {
   ScopedFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.Get() < 0) return false;
-  ScopedFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  // Created new, never through whatever lies at the name: a link or file planted there is removed
+  // (which leaves a link's target alone) and the name taken afresh.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  ScopedFd out(open(to.c_str(), flags, 0644));
+  if (out.Get() < 0 && errno == EEXIST && unlink(to.c_str()) == 0) out.Reset(open(to.c_str(), flags, 0644));
   if (out.Get() < 0) return false;
   char buffer[1 << 16];
   for (;;) {
@@ -74,6 +78,13 @@ bool PublishFile(const std::string& from, const std::string& to, std::string* er
   }
   std::remove(from.c_str());
   *error = ErrnoText(failure);
+  return false;
+}
+
+bool CopyToNewFile(const std::string& from, const std::string& to, std::string* error) {
+  if (CopyChecked(from, to)) return true;
+  *error = ErrnoText(errno);
+  unlink(to.c_str());
   return false;
 }
 

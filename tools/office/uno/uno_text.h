@@ -13,6 +13,8 @@
 #include <rtl/ustring.hxx>
 #include <string>
 
+#include "util/path_text.h"
+
 // A LibreOffice string as UTF-8 (messages, texts; a path needs the locale's encoding instead).
 inline std::string Utf8(const rtl::OUString& text) {
   return rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8).getStr();
@@ -47,7 +49,10 @@ inline std::string ReadStream(const css::uno::Reference<css::io::XInputStream>& 
   return content;
 }
 
+// A path's file: URL. An absolute path's is made from its bytes (util/path_text.h), which LibreOffice
+// turns back into the same bytes whatever the locale's encoding, and whether or not the name is UTF-8.
 inline rtl::OUString FileUrl(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return rtl::OUString::createFromAscii(FileUrlOfPath(path).c_str());
   rtl::OUString url;
   osl::FileBase::getFileURLFromSystemPath(rtl::OStringToOUString(path.c_str(), osl_getThreadTextEncoding()),
                                           url);

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,32 +12,50 @@
 #include <fstream>
 #include <iterator>
 
-#include "uno/publish_file.h"
-#include "video/video_encoder.h"
 #include "transcode/child_process_posix.h"
 #include "transcode/ffmpeg_probe.h"
+#include "uno/office_sandbox.h"
+#include "uno/publish_file.h"
 #include "util/path_text.h"
+#include "util/paths.h"
 #include "util/posix_support.h"
 #include "util/system_error.h"
-#include "util/paths.h"
+#include "video/video_encoder.h"
 
 namespace {
 
-// What ffprobe beside ffmpeg prints for `arguments` (program name excluded); false when it cannot
-// be run or fails.
+// A probe reads a header and a little of what follows it; one that takes longer (a header that
+// promises gigabytes, a sparse file) is stopped, and the medium counts as unreadable.
+constexpr std::int64_t kProbeLimitMs = 20000;
+
+// What ffprobe beside ffmpeg prints on its standard output for `arguments` (program name excluded),
+// run in a sandbox of its own that shows it the files it is given; false when it cannot be run,
+// fails or runs past its time limit.
 bool RunProbe(const std::string& ffmpeg, const std::vector<std::string>& arguments, std::string* output) {
   const std::string ffprobe = FindProgramOnPath(FfprobeBeside(ffmpeg));
   if (ffprobe.empty() || access(ffprobe.c_str(), X_OK) != 0) return false;
+  std::vector<std::string> command = arguments;
+  command.insert(command.begin(), ffprobe);
+  // The answer goes to a file in memory: a pipe would need reading while the time limit runs.
+  ScopedFd answer(memfd_create("slidarex-probe", MFD_CLOEXEC));
+  if (answer.Get() < 0) return false;
   ChildOptions options;
-  options.arguments = arguments;
-  options.arguments.insert(options.arguments.begin(), ffprobe);
+  options.arguments = SandboxedCommand(command, "");
+  options.output = answer.Get();
+  options.error = kChildStreamNull;
   options.deathSignal = SIGKILL;
   std::string error;
   ChildProcess child;
-  return RunWithOutputPipe(
-             options, [output](const char* chunk, std::size_t n) { output->append(chunk, n); }, child,
-             &error) &&
-         child.ExitedWith(0);
+  if (!child.Start(options, &error)) return false;
+  if (!child.Wait(kProbeLimitMs)) {
+    child.Stop(0);
+    return false;
+  }
+  char buffer[1 << 14];
+  ssize_t got;
+  for (off_t at = 0; (got = pread(answer.Get(), buffer, sizeof buffer, at)) > 0; at += got)
+    output->append(buffer, std::size_t(got));
+  return child.ExitedWith(0);
 }
 
 // The length of a finished video in seconds; negative when unknown.
@@ -145,11 +164,13 @@ bool CropToInk(const std::string& ffmpeg, const std::string& png, InkBounds* bou
 bool DecodesToEnd(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit) {
   ChildOptions options;
   options.arguments = MediaDecodeArguments(FindProgramOnPath(ffmpeg), file);
+  if (options.arguments[0].empty()) return false;
+  options.arguments = SandboxedCommand(options.arguments, "");
   options.output = options.error = kChildStreamNull;
   options.deathSignal = SIGKILL;
   std::string error;
   ChildProcess child;
-  if (options.arguments[0].empty() || !child.Start(options, &error)) return false;
+  if (!child.Start(options, &error)) return false;
   if (!child.Wait(limit.count())) {
     child.Stop(0);
     return false;
@@ -172,6 +193,8 @@ std::unique_ptr<VideoEncoding> VideoEncoding::Start(const Job& job, std::string*
   ChildOptions options;
   options.arguments = job.arguments;
   options.arguments[0] = program;
+  // The encoder writes its video beside its log, in the export's scratch folder.
+  options.arguments = SandboxedCommand(options.arguments, FolderPart(job.partPath));
   options.output = options.error = log.Get();
   // The encoder dies with the process that waits for it, so it never outlives a killed export.
   // (The signal follows the starting thread: exports are started from the thread that lives longest.)

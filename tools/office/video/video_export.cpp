@@ -9,42 +9,44 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
-#include <com/sun/star/document/XStorageBasedDocument.hpp>
-#include <com/sun/star/drawing/XDrawPages.hpp>
-#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
-#include <com/sun/star/embed/ElementModes.hpp>
-#include <com/sun/star/embed/XStorage.hpp>
-#include <com/sun/star/io/XInputStream.hpp>
-#include <com/sun/star/io/XStream.hpp>
-#include <com/sun/star/packages/zip/ZipFileAccess.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XIndexReplace.hpp>
+#include <com/sun/star/document/XStorageBasedDocument.hpp>
+#include <com/sun/star/drawing/FillStyle.hpp>
+#include <com/sun/star/drawing/LineStyle.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/embed/ElementModes.hpp>
+#include <com/sun/star/embed/XStorage.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
+#include <com/sun/star/io/XStream.hpp>
+#include <com/sun/star/packages/zip/ZipFileAccess.hpp>
+#include <com/sun/star/style/NumberingType.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
-#include <com/sun/star/drawing/XShape.hpp>
-#include <com/sun/star/container/XIndexReplace.hpp>
-#include <com/sun/star/style/NumberingType.hpp>
-#include <com/sun/star/drawing/FillStyle.hpp>
-#include <com/sun/star/drawing/LineStyle.hpp>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <vector>
 
+#include "uno/deck_loading.h"
+#include "uno/helper_error.h"
+#include "uno/office_instance.h"
+#include "uno/office_sandbox.h"
+#include "uno/slide_content.h"
+#include "uno/uno_text.h"
+#include "util/paths.h"
+#include "util/printable_text.h"
 #include "video/export_progress.h"
+#include "video/slide_motion.h"
 #include "video/slide_timings.h"
 #include "video/video_chapters.h"
 #include "video/video_encoder.h"
-#include "uno/helper_error.h"
-#include "uno/office_instance.h"
-#include "uno/deck_loading.h"
-#include "uno/slide_content.h"
-#include "video/slide_motion.h"
-#include "uno/uno_text.h"
-#include "util/paths.h"
 
 using namespace css;
 
@@ -86,8 +88,9 @@ std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext
     std::vector<SlideTiming> timings = ReadPptxSlideTimings(readPart);
     return timings.empty() ? ReadOdpSlideTimings(readPart) : timings;
   } catch (const uno::Exception& e) {
-    std::fprintf(stderr, "[DEBUG] \"%s\" is no package that can be read (%s): LibreOffice's slide times are used\n",
-                 deckPath.c_str(), Utf8(e.Message).c_str());
+    std::fprintf(stderr,
+                 "[DEBUG] \"%s\" is no package that can be read (%s): LibreOffice's slide times are used\n",
+                 PrintableText(deckPath).c_str(), PrintableText(Utf8(e.Message)).c_str());
     return {};
   }
 }
@@ -141,7 +144,8 @@ std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
     std::vector<std::string> notes;
     SlideMotion motion = ReadSlideMotion(pages[i], &notes);
     for (const std::string& note : notes) {
-      std::fprintf(stderr, "[DEBUG] Slide %zu of \"%s\": %s.\n", i + 1, job.deckPath.c_str(), note.c_str());
+      std::fprintf(stderr, "[DEBUG] Slide %zu of \"%s\": %s.\n", i + 1,
+                   PrintableText(UserPath(job.stageRoot, job.deckPath)).c_str(), PrintableText(note).c_str());
     }
     if (!motion.plan.transition.empty() || !motion.plan.effects.empty()) {
       std::fprintf(stderr,
@@ -380,7 +384,8 @@ class MediaFiles {
     const std::string packagePrefix = "vnd.sun.star.Package:";
     if (name.compare(0, packagePrefix.size(), packagePrefix) == 0)
       return FromPackage(name.substr(packagePrefix.size()), why);
-    const std::string path = LocalPath(url);
+    // A link as LibreOffice resolved it against its copy of the deck names the user's file.
+    const std::string path = UserPath(job_.stageRoot, LocalPath(url));
     if (path.empty()) {
       *why = "\"" + name + "\" is not a local file";
       return "";
@@ -517,7 +522,7 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
       else if (!file.empty() && !DecodesToEnd("ffmpeg", file, MediaDecodeTimeLimit(probe.seconds)))
         why = "\"" + file + "\" is damaged: ffmpeg cannot decode it to its end";
       if (!why.empty()) {
-        std::fprintf(stderr, "[DEBUG] Slide %zu: media skipped: %s.\n", i + 1, why.c_str());
+        std::fprintf(stderr, "[DEBUG] Slide %zu: media skipped: %s.\n", i + 1, PrintableText(why).c_str());
         continue;
       }
       const uno::Reference<beans::XPropertySet> shape(start.shape, uno::UNO_QUERY);
@@ -535,8 +540,8 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
                                : media.step == 0    ? "with the slide"
                                                     : "on click step " + std::to_string(media.step);
       std::fprintf(stderr, "[DEBUG] Slide %zu: %s \"%s\" (%.2f s)%s, %s.\n", i + 1,
-                   picture ? "movie" : "sound", file.c_str(), media.seconds, media.loop ? " looping" : "",
-                   when.c_str());
+                   picture ? "movie" : "sound", PrintableText(file).c_str(), media.seconds,
+                   media.loop ? " looping" : "", when.c_str());
       motion.plan.media.push_back(media);
     }
   }
