@@ -41,6 +41,7 @@
 #include "uno/uno_text.h"
 #include "util/path_text.h"
 #include "util/paths.h"
+#include "util/video_settings.h"
 #include "util/posix_support.h"
 
 using namespace css;
@@ -362,10 +363,15 @@ void DocumentService::SaveTo(Document& doc, const std::string& path, int format,
 
 void DocumentService::StoreByRoute(Document& doc, const std::string& path, const SaveFormat& target) {
   switch (target.route) {
-    case SaveRoute::kVideo:
+    case SaveRoute::kVideo: {
+      // slidarex has checked the settings before the run; a wrong one here comes from elsewhere.
+      VideoSettings settings;
+      std::string refusal;
+      if (!ReadVideoSettingsFromEnvironment(&settings, &refusal)) throw SaveError(refusal);
       doc.video = StartVideoExport(
-          {instance_->context(), doc.component, path, doc.path, instance_->scratchDir(), progress_});
+          {instance_->context(), doc.component, path, doc.path, instance_->scratchDir(), progress_, settings});
       break;
+    }
     case SaveRoute::kFlatXml:
       StoreFlatXml(doc, path);
       break;
