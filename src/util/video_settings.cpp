@@ -46,18 +46,19 @@ bool ParseSlideSeconds(const std::string& text, double* seconds) {
       fraction.size() > 9) {
     return false;
   }
-  double value = 0, scale = 1;
+  double wholePart = 0, digits = 0, scale = 1;
   for (char c : whole) {
     if (!IsDigit(c)) return false;
-    value = value * 10 + (c - '0');
+    wholePart = wholePart * 10 + (c - '0');
   }
   for (char c : fraction) {
     if (!IsDigit(c)) return false;
-    scale /= 10;
-    value += (c - '0') * scale;
+    digits = digits * 10 + (c - '0');
+    scale *= 10;
   }
-  // A hair of tolerance, so that "0.1" counts however the sum of its digits rounds.
-  if (value < kMinSlideSeconds - 1e-9 || value > kMaxSlideSeconds) return false;
+  // Whole numbers of digits and a power of ten are exact, so "0.1" is the double 0.1.
+  const double value = wholePart + digits / scale;
+  if (value < kMinSlideSeconds || value > kMaxSlideSeconds) return false;
   *seconds = value;
   return true;
 }
