@@ -54,9 +54,9 @@ if [ "$status" -ne 1 ] || [ ! -s "$video" ]; then
 fi
 
 # What each slide of the sample does (scripts/make-sample-deck.sh), in the order of the video's chapters.
-motion=("a spoken line plays as the slide starts"
+motion=("its title flies in from the left as a spoken line plays"
   "comes in with a fade; three bullets appear, one per click"
-  "comes in with a push; the picture fades in at the click"
+  "comes in with a push; the picture fades in at the click, then moves along a curved path"
   "comes in with a wipe")
 echo "== done in ${SECONDS} s: $video"
 ffprobe -v error -show_entries format=duration:stream=codec_name,width,height -of default=noprint_wrappers=1 \
