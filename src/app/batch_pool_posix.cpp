@@ -39,15 +39,6 @@ namespace {
 constexpr const char* kWorkerVariable = "SLIDAREX_BATCH_WORKER";
 constexpr const char* kJobsVariable = "SLIDAREX_JOBS";
 
-// A deck's file name as the progress line shows it: without its folder, a control character (which
-// would move the terminal's cursor) as "?".
-std::string ShownFileName(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return name;
-}
-
 bool SendAll(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -313,9 +304,7 @@ void Pool::ShowEarliestProgress() {
       earliest = worker.get();
   }
   const std::string text = earliest ? "Deck " + std::to_string(earliest->job + 1) + " of " +
-                                          std::to_string(order_.JobCount()) + ": " +
-                                          ShownFileName(order_.Job(earliest->job).inputPath) + ": " +
-                                          earliest->progress
+                                          std::to_string(order_.JobCount()) + ": " + earliest->progress
                                     : std::string();
   if (text == progressShown_) return;
   progressShown_ = text;
