@@ -124,10 +124,7 @@ std::string FitProgressText(const std::string& text, int columns) {
   const int kShortest = 5;  // "a...b"
   std::vector<TextPart> parts = SplitParts(text);
   // The parts from `first` to the last one excluded may lose their middle, then go.
-  const std::size_t first = parts.size() > 1 && parts.front().characters.size() > 5 &&
-                                    JoinWithin({parts.front()}, 5) == "Deck "
-                                ? 1
-                                : 0;
+  const std::size_t first = parts.size() > 1 && text.compare(0, 5, "Deck ") == 0 ? 1 : 0;
   // The longest part loses its middle first, down to the next longest, so that long parts end up alike.
   for (int excess; (excess = PartsWidth(parts) - room) > 0;) {
     TextPart* longest = nullptr;

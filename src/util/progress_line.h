@@ -22,7 +22,8 @@ class ProgressLine {
   // The terminal's width in columns, asked at each drawing (so that a resized terminal is followed);
   // 0 when unknown.
   using Width = std::function<int()>;
-  explicit ProgressLine(Writer write, Width width = nullptr) : write_(std::move(write)), width_(std::move(width)) {}
+  explicit ProgressLine(Writer write, Width width = nullptr)
+      : write_(std::move(write)), width_(std::move(width)) {}
 
   // Draws `text` over the line shown ("\r<text>" and the rest of the terminal line cleared), cut to
   // the terminal's width (FitProgressText); a text that is already shown as it would be drawn is not

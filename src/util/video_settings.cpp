@@ -69,7 +69,8 @@ bool ReadVideoSettings(const VariableLookUp& lookUp, VideoSettings* settings, st
   const char* fps = lookUp(kVideoFpsVariable);
   const char* seconds = lookUp(kSlideSecondsVariable);
   if (height && !ParseVideoHeight(height, &read.lines)) {
-    *refusal = std::string("[Error] ") + kVideoHeightVariable + "=\"" + height + "\" is not 720, 1080 or 2160.";
+    *refusal =
+        std::string("[Error] ") + kVideoHeightVariable + "=\"" + height + "\" is not 720, 1080 or 2160.";
   } else if (fps && !ParseVideoFps(fps, &read.framesPerSecond)) {
     *refusal = std::string("[Error] ") + kVideoFpsVariable + "=\"" + fps + "\" is not 24, 25, 30, 50 or 60.";
   } else if (seconds && !ParseSlideSeconds(seconds, &read.defaultSlideSeconds)) {

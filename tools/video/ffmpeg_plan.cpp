@@ -18,8 +18,8 @@ using Settings = std::vector<std::string>;
 std::string EvenSize(const std::string& fps) { return "fps=" + fps + ",scale=trunc(iw/2)*2:trunc(ih/2)*2"; }
 
 Settings H264Aac(const std::string& fps) {
-  return {"-vf",       EvenSize(fps), "-c:v", "libx264", "-preset", "veryfast", "-crf", "23",
-          "-pix_fmt", "yuv420p",     "-c:a", "aac",     "-b:a",    "128k"};
+  return {"-vf", EvenSize(fps), "-c:v",    "libx264", "-preset", "veryfast", "-crf",
+          "23",  "-pix_fmt",    "yuv420p", "-c:a",    "aac",     "-b:a",     "128k"};
 }
 
 Settings Append(Settings base, const Settings& more) {
@@ -31,16 +31,17 @@ Settings Append(Settings base, const Settings& more) {
 // second where the format takes any rate (3GP's H.263 and GIF keep rates of their own). The container
 // is named with -f, so a scratch name or an upper-case extension changes nothing.
 std::map<std::string, Settings> SettingsTable(const std::string& fps) {
-  const Settings mpeg = {"-f",   "mpeg", "-vf",        EvenSize(fps), "-r", fps, "-c:v", "mpeg1video", "-q:v",
-                         "4",    "-c:a", "mp2",        "-b:a",        "192k"};
-  const Settings asf = {"-f", "asf", "-vf", "fps=" + fps, "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"};
+  const Settings mpeg = {"-f",         "mpeg", "-vf", EvenSize(fps), "-r",  fps,    "-c:v",
+                         "mpeg1video", "-q:v", "4",   "-c:a",        "mp2", "-b:a", "192k"};
+  const Settings asf = {"-f",   "asf", "-vf",  "fps=" + fps, "-c:v", "wmv2",
+                        "-q:v", "4",   "-c:a", "wmav2",      "-b:a", "128k"};
   return {
       {".mp4", Append({"-f", "mp4"}, Append(H264Aac(fps), {"-movflags", "+faststart"}))},
       {".m4v", Append({"-f", "ipod"}, Append(H264Aac(fps), {"-movflags", "+faststart"}))},
       {".flv", Append({"-f", "flv"}, Append(H264Aac(fps), {"-ar", "44100"}))},
       {".avi",
-       {"-f", "avi", "-vf", EvenSize(fps), "-c:v", "mpeg4", "-q:v", "4", "-vtag", "XVID", "-c:a", "libmp3lame",
-        "-q:a", "4"}},
+       {"-f", "avi", "-vf", EvenSize(fps), "-c:v", "mpeg4", "-q:v", "4", "-vtag", "XVID", "-c:a",
+        "libmp3lame", "-q:a", "4"}},
       {".mpg", mpeg},
       {".mpeg", mpeg},
       // H.263 takes only a few frame sizes: CIF, letterboxed.
@@ -58,8 +59,8 @@ std::map<std::string, Settings> SettingsTable(const std::string& fps) {
       {".mp3", {"-f", "mp3", "-vn", "-c:a", "libmp3lame", "-q:a", "4"}},
       // RealVideo wants a frame size in whole macroblocks.
       {".rm",
-       {"-f", "rm", "-vf", "fps=" + fps + ",scale=trunc(iw/16)*16:trunc(ih/16)*16", "-c:v", "rv20", "-b:v", "1M",
-        "-c:a", "ac3", "-b:a", "128k"}},
+       {"-f", "rm", "-vf", "fps=" + fps + ",scale=trunc(iw/16)*16:trunc(ih/16)*16", "-c:v", "rv20", "-b:v",
+        "1M", "-c:a", "ac3", "-b:a", "128k"}},
   };
 }
 

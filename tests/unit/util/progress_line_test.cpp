@@ -39,10 +39,11 @@ TEST(ProgressLineTest, DrawsInPlaceAndClearsBeforeRegularLines) {
 }
 
 TEST(FitProgressTextTest, KeepsTheCountsWholeAndShortensTheMiddleOfTheWords) {
-  const std::string kEncoding = "Encoding the video: 0:12 of 0:25 (50%)";  // 38 columns
+  const std::string kEncoding = "Encoding the video: 0:12 of 0:25 (50%)";                // 38 columns
   const std::string kInBatch = "Deck 3 of 40: Encoding the video: 4:10 of 25:00 (17%)";  // 53 columns
-  const std::string kLongName = "Deck 1 of 2: Lecture 07 - Fourier series and their convergence.pptx: "
-                                "Rendering the slides: picture 3 of 9";
+  const std::string kLongName =
+      "Deck 1 of 2: Lecture 07 - Fourier series and their convergence.pptx: "
+      "Rendering the slides: picture 3 of 9";
   const struct {
     std::string text;
     int columns;
@@ -64,7 +65,8 @@ TEST(FitProgressTextTest, KeepsTheCountsWholeAndShortensTheMiddleOfTheWords) {
       {kLongName, 80, "Deck 1 of 2: Lecture 07 - ...ergence.pptx: Rendering the slides: picture 3 of 9"},
       {kLongName, 60, "Deck 1 of 2: Lectur....pptx: Render...lides: picture 3 of 9"},
       // a character of several bytes is never cut through; CJK characters take two columns each
-      {"Deck 1 of 2: \xe8\xac\x9b\xe7\xbe\xa9\xe8\xb3\x87\xe6\x96\x99\xe7\xac\xac\xe4\xb8\x83\xe5\x9b\x9e.pptx: "
+      {"Deck 1 of 2: "
+       "\xe8\xac\x9b\xe7\xbe\xa9\xe8\xb3\x87\xe6\x96\x99\xe7\xac\xac\xe4\xb8\x83\xe5\x9b\x9e.pptx: "
        "Rendering the slides: picture 3 of 9",
        50, "Deck 1 of 2: \xe8\xac\x9b\xe7\xbe\xa9...tx: Ren...des: picture 3 of 9"},
       {"\xc3\xa9t\xc3\xa9 \xc3\xa0 Paris: picture 3 of 9", 24, "\xc3\xa9t...is: picture 3 of 9"},

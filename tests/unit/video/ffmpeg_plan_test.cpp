@@ -46,8 +46,10 @@ TEST(FfmpegArgumentsTest, ContainerAndCodecsFollowTheOutputExtension) {
       std::string filters = OptionValue(arguments, "-vf") + OptionValue(arguments, "-filter_complex");
       std::string rate = OptionValue(arguments, "-r");
       const std::size_t fps = filters.find("fps=");
-      if (fps != std::string::npos) rate = filters.substr(fps + 4, filters.find_first_of(",[", fps) - fps - 4);
-      if (rate != OptionValue(arguments, "-r") && !OptionValue(arguments, "-r").empty()) return std::string("two");
+      if (fps != std::string::npos)
+        rate = filters.substr(fps + 4, filters.find_first_of(",[", fps) - fps - 4);
+      if (rate != OptionValue(arguments, "-r") && !OptionValue(arguments, "-r").empty())
+        return std::string("two");
       return rate;
     };
     EXPECT_EQ(c.frameRate, rateOf(args));

@@ -41,8 +41,8 @@
 #include "uno/uno_text.h"
 #include "util/path_text.h"
 #include "util/paths.h"
-#include "util/video_settings.h"
 #include "util/posix_support.h"
+#include "util/video_settings.h"
 
 using namespace css;
 
@@ -368,8 +368,8 @@ void DocumentService::StoreByRoute(Document& doc, const std::string& path, const
       VideoSettings settings;
       std::string refusal;
       if (!ReadVideoSettingsFromEnvironment(&settings, &refusal)) throw SaveError(refusal);
-      doc.video = StartVideoExport(
-          {instance_->context(), doc.component, path, doc.path, instance_->scratchDir(), progress_, settings});
+      doc.video = StartVideoExport({instance_->context(), doc.component, path, doc.path,
+                                    instance_->scratchDir(), progress_, settings});
       break;
     }
     case SaveRoute::kFlatXml:

@@ -467,8 +467,8 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
       // every frame where the graph puts it: a still is a frame, not a frame per frame time
       "-fps_mode", "passthrough", "-enc_time_base", "1/" + std::to_string(2 * framesPerSecond),
       // the audio encoder's lead-in would otherwise push the first picture late by a frame
-      "-avoid_negative_ts", "disabled", "-c:v", "wmv2", "-q:v", "3", "-g",
-      std::to_string(framesPerSecond), "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", outputPath};
+      "-avoid_negative_ts", "disabled", "-c:v", "wmv2", "-q:v", "3", "-g", std::to_string(framesPerSecond),
+      "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", outputPath};
   args.insert(args.end(), rest.begin(), rest.end());
   return args;
 }
@@ -521,7 +521,8 @@ std::string EncoderFailureReason(const std::string& log) {
   return space.empty() ? LastNonBlankLine(log) : space;
 }
 
-std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond, VideoFrameSize size) {
+std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond,
+                                          VideoFrameSize size) {
   const std::int64_t videoMs = totalFrames * 1000 / (framesPerSecond > 0 ? framesPerSecond : 1);
   const double scale = std::max(1.0, double(size.width) * size.height / (1280.0 * 720.0));
   return std::chrono::milliseconds(120000 + static_cast<std::int64_t>(4 * scale * videoMs));

@@ -517,8 +517,9 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   if (timeline.totalFrames == 0)
     throw SaveError("no slide of the presentation is shown for any time");
 
-  const VideoFrameSize size = VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
-                                                OptionalProperty<sal_Int32>(pages[0], "Height", 0), job.settings.lines);
+  const VideoFrameSize size =
+      VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
+                        OptionalProperty<sal_Int32>(pages[0], "Height", 0), job.settings.lines);
   const auto renderStart = std::chrono::steady_clock::now();
   ExportProgress progress(job.progress);
   const std::vector<std::string> names =
@@ -530,8 +531,7 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   const std::string listPath = folder->Join("pictures.txt");
   const std::string filterPath = folder->Join("graph.txt");
   const std::string chaptersPath = folder->Join("chapters.txt");
-  const std::string chapters =
-      FfmetadataText(ChaptersFor(timeline, SlideTitles(job.document)), fps);
+  const std::string chapters = FfmetadataText(ChaptersFor(timeline, SlideTitles(job.document)), fps);
   for (const auto& [path, text] : {std::make_pair(listPath, scripts.list), std::make_pair(filterPath, scripts.filter),
                                    std::make_pair(chaptersPath, chapters)}) {
     std::ofstream out(path);
@@ -544,11 +544,10 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   encode.partPath = folder->Join("video.part");
   encode.outputPath = job.outputPath;
   encode.logPath = folder->Join("encoder.log");
-  encode.arguments = WithChapters(
-      EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames, fps, timeline.media, sprites),
-      chaptersPath);
-  progress.WatchEncoder(&encode.arguments, folder->Join("progress.txt"),
-                        double(timeline.totalFrames) / fps);
+  encode.arguments = WithChapters(EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath,
+                                                   timeline.totalFrames, fps, timeline.media, sprites),
+                                  chaptersPath);
+  progress.WatchEncoder(&encode.arguments, folder->Join("progress.txt"), double(timeline.totalFrames) / fps);
   encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, fps, size);
   // A video that falls short by more than a frame per slide was cut off (a full disk, a killed encoder).
   encode.expectedSeconds = double(timeline.totalFrames) / fps;

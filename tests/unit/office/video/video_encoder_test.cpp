@@ -77,7 +77,8 @@ TEST(EncoderArgumentsTest, TheSilenceAndTheKeyFramesFollowTheFrameRate) {
   const struct {
     int framesPerSecond;
     const char *seconds, *timeBase, *keyFrames;
-  } cases[] = {{30, "4.466667", "1/60", "30"}, {25, "5.360000", "1/50", "25"}, {60, "2.233333", "1/120", "60"}};
+  } cases[] = {
+      {30, "4.466667", "1/60", "30"}, {25, "5.360000", "1/50", "25"}, {60, "2.233333", "1/120", "60"}};
   for (const auto& c : cases) {
     const std::vector<std::string> args =
         EncoderArguments("ffmpeg", "/w/pictures.txt", "/w/graph.txt", "/w/out.part", 134, c.framesPerSecond);
