@@ -57,10 +57,12 @@ std::map<std::string, Settings> SettingsTable(const std::string& fps) {
         "[b][p]paletteuse",
         "-an", "-loop", "0"}},
       {".mp3", {"-f", "mp3", "-vn", "-c:a", "libmp3lame", "-q:a", "4"}},
-      // RealVideo wants a frame size in whole macroblocks.
+      // RealVideo wants a frame size in whole macroblocks, and its container no frame of 64 kB or more,
+      // which a picture wider than 1280 pixels soon makes: a larger video is scaled down to that width.
       {".rm",
-       {"-f", "rm", "-vf", "fps=" + fps + ",scale=trunc(iw/16)*16:trunc(ih/16)*16", "-c:v", "rv20", "-b:v",
-        "1M", "-c:a", "ac3", "-b:a", "128k"}},
+       {"-f", "rm", "-vf",
+        "fps=" + fps + ",scale=trunc(min(iw\\,1280)/16)*16:trunc(ih*min(1\\,1280/iw)/16)*16", "-c:v", "rv20",
+        "-b:v", "1M", "-c:a", "ac3", "-b:a", "128k"}},
   };
 }
 
