@@ -77,7 +77,13 @@ struct TextPart {
       const bool atFront = frontWidth <= backWidth;
       const int next = ColumnsOf(characters[atFront ? front : back - 1]);
       if (frontWidth + backWidth + next > room - 3) break;
-      atFront ? (frontWidth += next, ++front) : (backWidth += next, --back);
+      if (atFront) {
+        frontWidth += next;
+        ++front;
+      } else {
+        backWidth += next;
+        --back;
+      }
     }
     characters.erase(characters.begin() + front, characters.begin() + back);
     characters.insert(characters.begin() + front, "...");
