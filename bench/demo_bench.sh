@@ -2,7 +2,8 @@
 # The newcomer's first five minutes, as near a fresh Debian 12 machine as one machine gets: a fresh
 # Debian 12 system made by debootstrap (minbase, with the bookworm, bookworm-updates and security
 # suites that a new machine has) in a scratch folder, the committed tree copied in, and scripts/demo.sh
-# run inside it as root. Prints when each step of the demo began and the whole demo's time, then how
+# run inside it as root. Prints when each step of the demo began and the whole demo's time (and, when the
+# demo left the packages that the sample's video does not need installing, when they were in), then how
 # long the test command's own packages take to install on top (what the demo leaves out). Needs root,
 # debootstrap and the network; the chroot gets /proc and the host's /dev, and goes at the end. An older
 # commit's demo can be timed the same way, for a comparison.
@@ -51,6 +52,13 @@ demo=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }')
 grep -q '^== done' "$work/demo.log" || { echo "the demo failed:" >&2; tail -20 "$work/demo.log" >&2; exit 1; }
 sed -n '/^== done/,$p' "$work/demo.log"
 echo "demo: $demo s (load $(cut -d' ' -f1-3 /proc/loadavg))"
+# What the demo left installing in the background (the fonts for other scripts, Ghostscript): when it ended.
+installer=$(sed -n 's/^== still installing in the background (process \([0-9]*\),.*/\1/p' "$work/demo.log")
+if [ -n "$installer" ]; then
+  while [ -e "/proc/$installer" ]; do sleep 0.5; done
+  printf 'the rest of the program'"'"'s packages, installed in the background, were in after %.1f s\n' \
+    "$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')"
+fi
 
 start=$(now)
 in_system "SLIDAREX_NO_WINDOWS=1 scripts/install-deps.sh" >"$work/tests.log" 2>&1 ||

@@ -13,12 +13,16 @@
 # their ratios, and then checks the look: a frame of the MP4 against LibreOffice's own picture of the
 # slide (SSIM), a constant 30 fps in the MP4, and the WMV that slidarex writes on the way (WMV2 and
 # WMA2 in ASF, its length, its first frame at 0, a new picture at each slide's time).
-#   bench/video_bench.sh [<build folder with slidarex>] [<runs>]     (default: build/native, 5)
+# Last, the cost of a larger picture: both decks through slidarex alone at 720 and at 1080 lines
+# (SLIDAREX_VIDEO_HEIGHT), alternating, the medians of their times and the MP4s' sizes.
+#   bench/video_bench.sh [<build folder with slidarex>] [<runs>] [heights]   (default: build/native, 5)
+# With "heights" it runs only that last part.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/bench_lib.sh"
 bin=$(cd "${1:-$root/build/native}" && pwd)
 runs=${2:-5}
+part=${3:-all}
 slides=20
 seconds=5
 [ -x "$bin/slidarex" ] && [ -x "$bin/slidarex-office" ] && [ -x "$bin/video.dll" ] ||
@@ -185,6 +189,38 @@ timed() {  # <times file> <command...>
 ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%.2f", x / y }'; }
 length_of() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
 
+# 720 against 1080 lines: the same decks, slidarex alone, alternating; each run's time and the MP4's size.
+compare_heights() {
+  local run lines kind
+  echo "720 against 1080 lines: both decks, $runs runs each, alternating; load $(cut -d' ' -f1 /proc/loadavg) at the start"
+  for run in $(seq "$runs"); do
+    for lines in 720 1080; do
+      for kind in still moving; do
+        [ -e "$work/$kind-$lines.times" ] || : >"$work/$kind-$lines.times"
+        SLIDAREX_VIDEO_HEIGHT=$lines timed "$kind-$lines" run_slidarex \
+          "$([ $kind = still ] && echo "$deck" || echo "$work/moving.pptx")" "$work/$kind-$lines.mp4"
+      done
+    done
+    printf 'run %d: still %.2f s at 720, %.2f s at 1080; moving %.2f s at 720, %.2f s at 1080 (load %s)\n' "$run" \
+      "$(tail -1 "$work/still-720.times")" "$(tail -1 "$work/still-1080.times")" \
+      "$(tail -1 "$work/moving-720.times")" "$(tail -1 "$work/moving-1080.times")" "$(cut -d' ' -f1 /proc/loadavg)"
+  done
+  for kind in still moving; do
+    printf 'median, %s deck: %.2f s at 720 lines (%s, %d kB), %.2f s at 1080 lines (%s, %d kB), time x%s, size x%s\n' \
+      "$kind" "$(median <"$work/$kind-720.times")" \
+      "$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$work/$kind-720.mp4")" \
+      $(($(stat -c %s "$work/$kind-720.mp4") / 1024)) "$(median <"$work/$kind-1080.times")" \
+      "$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$work/$kind-1080.mp4")" \
+      $(($(stat -c %s "$work/$kind-1080.mp4") / 1024)) \
+      "$(ratio "$(median <"$work/$kind-1080.times")" "$(median <"$work/$kind-720.times")")" \
+      "$(ratio "$(stat -c %s "$work/$kind-1080.mp4")" "$(stat -c %s "$work/$kind-720.mp4")")"
+  done
+}
+if [ "$part" = heights ]; then
+  compare_heights
+  exit 0
+fi
+
 echo "still deck: $slides slides, 16:9, $seconds s each ($((slides * seconds)) s of video)"
 echo "moving deck: the same slides, a 1 s fade into each and three build steps a slide ($((slides * seconds + slides - 1)) s)"
 echo "$runs runs each, alternating; $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg) at the start"
@@ -224,3 +260,4 @@ printf 'WMV: %s, length %.2f s, frames at %s\n' \
   "$(ffprobe -v error -show_entries format=format_name:stream=codec_name -of csv=p=0 "$work/slidarex.wmv" | tr '\n' ' ')" \
   "$(length_of "$work/slidarex.wmv")" \
   "$(ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 "$work/slidarex.wmv" | head -6 | tr '\n' ' ')..."
+compare_heights

@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
 # Makes the sample deck that ships in samples/: four 16:9 slides that show what the video plays.
-#   1 "Slidarex sample deck"       5 s, a spoken line as it starts (its narration, by espeak-ng)
+#   1 "Slidarex sample deck"       5 s; its title flies in from the left over the first second, as a
+#                                  spoken line starts (its narration, by espeak-ng)
 #   2 "Bullets, one per click"     comes in with a 1 s fade; three bullets (a text box each) appear one per
 #                                  click: 8 s in four equal shares, none of them shown in the first
 #   3 "A picture that fades in"    comes in with a 1 s push from the right; the picture fades in over 1 s
-#                                  at the click: 6 s in two shares of 3 s
+#                                  at the click, then moves along a curved path to the right over 1.5 s:
+#                                  6 s in two shares of 3 s
 #   4 "Made by slidarex"           comes in with a 1 s wipe from the left; 4 s
 # Every slide advances on its own, so the video lasts 5 + 1 + 8 + 1 + 6 + 1 + 4 = 26 seconds. The titles
 # are title placeholders: the video's chapters are named by them. Written as a flat ODP document and
 # saved as .odp by LibreOffice; the picture is drawn by ffmpeg, the narration spoken by espeak-ng and
 # kept as a small MP3 inside the deck. Needs soffice, ffmpeg, espeak-ng, zip and unzip (Debian packages
-# libreoffice-impress, ffmpeg, espeak-ng, zip, unzip); the sample itself is committed, so only a change
-# to it needs them.
+# libreoffice-impress, ffmpeg, espeak-ng, zip, unzip; espeak-ng is installed by this script where apt-get
+# can); the sample itself is committed, so only a change to it needs them.
 #   scripts/make-sample-deck.sh [<output .odp>]     (default: samples/sample.odp)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/samples/sample.odp}
 case $out in /*) ;; *) out=$PWD/$out ;; esac
+# espeak-ng speaks the narration; nothing else needs it, so it is installed here where it is missing.
+if ! command -v espeak-ng >/dev/null && command -v apt-get >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing espeak-ng for the narration." >&2
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends espeak-ng >&2 ||
+    { $sudo apt-get update -q >&2 && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+      --no-install-recommends espeak-ng >&2; }
+fi
 for tool in soffice ffmpeg espeak-ng zip unzip; do
   command -v "$tool" >/dev/null || { echo "make-sample-deck.sh needs $tool (see the top of the script)." >&2; exit 1; }
 done
@@ -37,13 +48,14 @@ text_frame() {  # x y width height paragraph-style text [id]
   printf '<text:p text:style-name="%s">%s</text:p></draw:text-box></draw:frame>\n' "$5" "$6"
 }
 
-title() {  # text: the slide's title placeholder
-  title_at 1cm title "$1"
+title() {  # text [id]: the slide's title placeholder
+  title_at 1cm title "$1" "${2:-}"
 }
 
-title_at() {  # y paragraph-style text: a title placeholder (LibreOffice keeps the class only with a
+title_at() {  # y paragraph-style text [id]: a title placeholder (LibreOffice keeps the class only with a
               # presentation style)
-  printf '<draw:frame presentation:class="title" presentation:style-name="placeholder" '
+  printf '<draw:frame presentation:class="title" presentation:style-name="placeholder" %s' \
+    "${4:+draw:id=\"$4\" xml:id=\"$4\" }"
   printf 'svg:x="2cm" svg:y="%s" svg:width="24cm" svg:height="2.5cm"><draw:text-box>' "$1"
   printf '<text:p text:style-name="%s">%s</text:p></draw:text-box></draw:frame>\n' "$2" "$3"
 }
@@ -54,6 +66,14 @@ on_click() {
   printf 'presentation:node-type="on-click" presentation:preset-class="entrance" presentation:preset-id="%s">' "$1"
   printf '<anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="%s" ' "$2"
   printf 'smil:attributeName="visibility" smil:to="visible"/>%s</anim:par></anim:par></anim:par>\n' "${3:-}"
+}
+
+# effect <node type> <class> <preset> <target> <animation>: one effect of a group.
+effect() {
+  printf '<anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="%s" presentation:preset-class="%s" ' "$1" "$2"
+  printf 'presentation:preset-id="%s">' "$3"
+  [ "$2" != entrance ] || printf '<anim:set smil:begin="0s" smil:dur="0.001s" smil:fill="hold" smil:targetElement="%s" smil:attributeName="visibility" smil:to="visible"/>' "$4"
+  printf '%s</anim:par>' "$5"
 }
 
 main_sequence() {  # steps...
@@ -110,13 +130,17 @@ main_sequence() {  # steps...
  <office:body><office:presentation>
 EOF
   echo '<draw:page draw:name="Title" draw:style-name="first" draw:master-page-name="Default">'
-  title "Slidarex sample deck"
+  title "Slidarex sample deck" t1
   text_frame 2cm 6cm 24cm 2cm body "Presentations to video, from the command line."
   text_frame 2cm 9cm 24cm 2cm body "Listen: this slide has a narration."
   printf '<draw:frame draw:id="voice" xml:id="voice" svg:x="29cm" svg:y="13.25cm" svg:width="2cm" svg:height="2cm">'
   printf '<draw:plugin xlink:href="Media/narration.mp3" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad" '
   printf 'draw:mime-type="application/vnd.sun.star.media"/></draw:frame>\n'
-  main_sequence '<anim:par smil:begin="0s"><anim:par smil:begin="0s"><anim:par smil:begin="0s" smil:fill="hold" presentation:node-type="with-previous" presentation:preset-class="media-call" presentation:preset-id="ooo-media-start"><anim:command smil:begin="0s" anim:command="play" smil:targetElement="voice"/></anim:par></anim:par></anim:par>'
+  # With the slide: the narration plays and the title flies in from beyond the left edge.
+  main_sequence "<anim:par smil:begin=\"0s\"><anim:par smil:begin=\"0s\">$(
+    effect with-previous media-call ooo-media-start voice '<anim:command smil:begin="0s" anim:command="play" smil:targetElement="voice"/>'
+    effect with-previous entrance ooo-entrance-fly-in t1 '<anim:animate smil:dur="1s" smil:fill="hold" smil:targetElement="t1" smil:attributeName="x" smil:values="0-width/2;x" smil:keyTimes="0;1"/><anim:animate smil:dur="1s" smil:fill="hold" smil:targetElement="t1" smil:attributeName="y" smil:values="y;y" smil:keyTimes="0;1"/>'
+  )</anim:par></anim:par>"
   echo '</draw:page>'
 
   echo '<draw:page draw:name="Bullets" draw:style-name="fade" draw:master-page-name="Default">'
@@ -131,7 +155,12 @@ EOF
   title "A picture that fades in"
   printf '<draw:frame draw:id="pic" xml:id="pic" draw:style-name="plain" svg:x="7cm" svg:y="4.5cm" svg:width="14cm" svg:height="7.875cm"><draw:image>'
   printf '<office:binary-data>%s</office:binary-data></draw:image></draw:frame>\n' "$picture"
-  main_sequence "$(on_click ooo-entrance-fade-in pic '<anim:transitionFilter smil:dur="1s" smil:targetElement="pic" smil:type="fade" smil:subtype="crossfade"/>')"
+  # At the click the picture fades in; when that is done, it moves along a curve to the right.
+  main_sequence "<anim:par smil:begin=\"next\"><anim:par smil:begin=\"0s\">$(
+    effect on-click entrance ooo-entrance-fade-in pic '<anim:transitionFilter smil:dur="1s" smil:targetElement="pic" smil:type="fade" smil:subtype="crossfade"/>'
+  )</anim:par><anim:par smil:begin=\"1s\">$(
+    effect after-previous motion-path ooo-motionpath-curvy-right pic '<anim:animateMotion smil:dur="1.5s" smil:fill="hold" smil:targetElement="pic" svg:path="M 0 0 C 0.05 -0.2 0.15 0.2 0.2 0"/>'
+  )</anim:par></anim:par>"
   echo '</draw:page>'
 
   echo '<draw:page draw:name="End" draw:style-name="wipe" draw:master-page-name="Default">'

@@ -8,6 +8,7 @@
 #include "app/batch_pool.h"
 #include "app/command_line.h"
 #include "app/input_expansion.h"
+#include "app/video_settings_check.h"
 #include "convert/convert.h"
 #include "transcode/interrupt.h"
 #include "util/debug_print.h"
@@ -125,7 +126,7 @@ int RunSlidarex(int argc, char** argv) {
   if (!BuildJobs(options, jobs) || jobs.empty()) return kExitStartupFailed;
   AssignOutputNames(options.outputPath, jobs);
   int workers = 1;
-  if (!ChooseBatchWorkers(jobs, &workers)) return kExitStartupFailed;
+  if (!ChooseBatchWorkers(jobs, &workers) || !VideoSettingsAccepted()) return kExitStartupFailed;
 
   // Interrupted, the run stops its children and leaves none of its temporary files behind.
   CleanUpOnInterrupt(RemoveTempFiles);

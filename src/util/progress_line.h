@@ -19,10 +19,15 @@
 class ProgressLine {
  public:
   using Writer = std::function<void(const std::string&)>;
-  explicit ProgressLine(Writer write) : write_(std::move(write)) {}
+  // The terminal's width in columns, asked at each drawing (so that a resized terminal is followed);
+  // 0 when unknown.
+  using Width = std::function<int()>;
+  explicit ProgressLine(Writer write, Width width = nullptr)
+      : write_(std::move(write)), width_(std::move(width)) {}
 
-  // Draws `text` over the line shown ("\r<text>" and the rest of the terminal line cleared); a text
-  // that is already shown is not written again.
+  // Draws `text` over the line shown ("\r<text>" and the rest of the terminal line cleared), cut to
+  // the terminal's width (FitProgressText); a text that is already shown as it would be drawn is not
+  // written again.
   void Show(const std::string& text);
   // Clears the line for a regular line to be printed; Restore then draws it again below that line.
   void Hide();
@@ -33,9 +38,20 @@ class ProgressLine {
 
  private:
   Writer write_;
-  std::string text_;
+  Width width_;
+  std::string text_;   // as asked for
+  std::string drawn_;  // as drawn: cut to the width
   bool hidden_ = false;
 };
+
+// `text` cut so that it takes fewer than `columns` terminal columns and never wraps (the last column
+// stays free: some terminals wrap as soon as it is written); the text as it is where `columns` is 0 or
+// less (unknown). A text is parts separated by ": " ("Deck 3 of 40: talk.pptx: Encoding the video:
+// 4:10 of 25:00 (17%)"): the counts (the last part) and the deck's place in a batch ("Deck k of n") are
+// kept, and the longest of the other parts (a long deck name) loses its middle ("tal...ptx") first.
+// Only where even that is not enough are those parts left out, then the deck's place, and the counts
+// cut last. A character of three or four bytes in UTF-8 counts as two columns, as CJK characters take.
+std::string FitProgressText(const std::string& text, int columns);
 
 // Whether this process makes the line's texts: standard error is a terminal and -debug is off, or the
 // texts go elsewhere (RouteProgress with a sink).
@@ -43,6 +59,9 @@ bool ProgressLineWanted();
 // Whether standard error is a terminal that can clear a line (not TERM=dumb). Always false on Windows,
 // where the line is not drawn.
 bool StandardErrorIsTerminal();
+// The width of standard error's terminal in columns, read now; 0 when unknown (not a terminal, a
+// terminal that does not say). Always 0 on Windows.
+int StandardErrorColumns();
 
 // The run's line on standard error. ShowProgress draws only where ProgressLineWanted(); the others
 // act on what was drawn, and cost nothing where nothing was.

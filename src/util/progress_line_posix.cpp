@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,4 +12,10 @@ bool StandardErrorIsTerminal() {
     return isatty(STDERR_FILENO) == 1 && !(term && std::strcmp(term, "dumb") == 0);
   }();
   return terminal;
+}
+
+int StandardErrorColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }

@@ -3,7 +3,7 @@
 # scripts/demo.sh and the test command's scripts/install-deps.sh on a machine where nothing is installed
 # (dpkg-query, apt-get, sudo and cmake stand-ins on PATH record what would be installed; the stand-in
 # cmake stops the demo before it builds, once it has started installing in the background); what its
-# first configure needs is installed before it.
+# first configure needs is installed before it, and what the sample's video does not need after the rest.
 source "$(dirname "$0")/lib.sh"
 
 S=$E2E_SCRATCH
@@ -37,6 +37,15 @@ done
 first=$(sed -n 's/^install -y -q --no-install-recommends //p' "$S/demo.log" | head -1 | tr ' ' '\n')
 for tool in cmake g++ make libexpat1-dev; do
   grep -qx -- "$tool" <<<"$first" || fail "the demo configures before $tool is installed"
+done
+# What the sample's video does not need (the fonts for other scripts, Ghostscript) is asked for after
+# what it needs, so that the build and the conversion need not wait for it.
+calls=$(sed -n 's/^install -y -q --no-install-recommends //p' "$S/demo.log")
+core_call=$(grep -nw -- libreoffice-impress <<<"$calls" | head -1 | cut -d: -f1)
+for tool in fonts-noto-cjk ghostscript; do
+  later_call=$(grep -nw -- "$tool" <<<"$calls" | head -1 | cut -d: -f1)
+  [ -n "$core_call" ] && [ -n "$later_call" ] && [ "$later_call" -gt "$core_call" ] ||
+    fail "the demo does not install $tool after LibreOffice (calls ${core_call:-none} and ${later_call:-none})"
 done
 for tool in googletest chromium lintian strace parallel python3-uno; do
   grep -qx -- "$tool" <<<"$demo" && fail "the demo installs $tool, which only the tests need"

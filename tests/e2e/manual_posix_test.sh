@@ -19,7 +19,8 @@ $heading
 " "section $heading"
 done
 expect_not_contains "$text" "@VERSION@" "the version is filled in"
-for name in TMP USERPROFILE HOME TEMP TMPDIR USER SLIDAREX_JOBS SLIDAREX_OFFICE_TIME_LIMIT; do
+for name in TMP USERPROFILE HOME TEMP TMPDIR USER SLIDAREX_JOBS SLIDAREX_OFFICE_TIME_LIMIT \
+  SLIDAREX_VIDEO_HEIGHT SLIDAREX_VIDEO_FPS SLIDAREX_SLIDE_SECONDS; do
   expect_contains "$(sed -n '/^ENVIRONMENT$/,/^FILES$/p' "$E2E_SCRATCH/page.txt")" "$name" "environment: $name"
 done
 

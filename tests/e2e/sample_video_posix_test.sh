@@ -5,7 +5,9 @@
 #   by the next one or by its clearing; the same run through pipes writes nothing on standard error, and
 #   standard output is the same in both.
 # - The video shows what the sample is made of: its transitions have frames in between the two slides,
-#   a build step changes the picture at its click, and its first seconds carry the narration.
+#   a build step changes the picture at its click, and its first seconds carry the narration. The title
+#   of slide 1 flies in from the left (its ink moves right frame by frame, then stays), and slide 3's
+#   picture, once faded in, moves right along a curve (up, then down) and stays where the path ends.
 # - Its chapters, one per shown slide, carry the slides' titles and start where the slides start (after
 #   their transitions), within a frame, in MP4s made from the .odp and from a .pptx of it; a deck whose
 #   slides have no titles, converted with both streams on the terminal, gives "Slide N", N the slide's
@@ -119,6 +121,37 @@ click=$(awk -v s="${starts[2]}" -v a="${ADVANCES[2]}" 'BEGIN { print s + a / 2 }
 differ "$VIDEO" "$(awk -v c="$click" 'BEGIN { print c + 0.5 }')" "$(awk -v c="$click" 'BEGIN { print c - 0.2 }')" &&
   differ "$VIDEO" "$(awk -v c="$click" 'BEGIN { print c + 0.5 }')" "$(awk -v c="$click" 'BEGIN { print c + 1.3 }')" ||
   fail "slide 3's picture does not fade in after $click s"
+# centroid <video> <seconds> <first row> <last row>: "x y n", the mean column and row (of 64 x 36 cells)
+# of the cells in those rows whose colour is far from the background's (the bottom-left cell's), and n.
+centroid() {
+  ffmpeg -v error -copyts -i "$1" -vf "select=gte(t\,$2),scale=64:36:flags=area,format=rgb24" -frames:v 1 \
+    -f rawvideo - | od -An -v -tu1 | tr -s ' \n' ' ' |
+    awk -v from="$3" -v to="$4" '{ r0 = $(35 * 64 * 3 + 1); g0 = $(35 * 64 * 3 + 2); b0 = $(35 * 64 * 3 + 3)
+      for (i = 0; i < 64 * 36; i++) { y = int(i / 64); x = i % 64; if (y < from || y > to) continue
+        d = $(3 * i + 1) - r0; e = $(3 * i + 2) - g0; f = $(3 * i + 3) - b0
+        if (d * d + e * e + f * f > 60 * 60) { sx += x; sy += y; n++ } }
+      if (n) printf "%.2f %.2f %d\n", sx / n, sy / n, n; else print "-1 -1 0" }'
+}
+# track <video> <first row> <last row> <seconds>...: the centroids at those times, one a line.
+track() {
+  local video=$1 from=$2 to=$3 t
+  shift 3
+  for t in "$@"; do centroid "$video" "$t" "$from" "$to"; done
+}
+# Slide 1's title (rows 2 to 8) flies in from the left over its first second: further right at each
+# frame, then still, some 10 cells further right than where it came in.
+fly=$(track "$VIDEO" 2 8 0.2 0.35 0.5 0.7 1.5 3)
+awk 'NR > 1 && NR < 6 && !($1 > x + 1) { bad = 1 } { x = $1; xs[NR] = $1; ns[NR] = $3 }
+  END { exit !(!bad && xs[5] == xs[6] && xs[5] > xs[1] + 10 && ns[1] > 0) }' <<<"$fly" ||
+  fail "slide 1's title does not fly in from the left: $(paste -sd'|' <<<"$fly")"
+# Slide 3's picture (rows 9 to 35): its path starts when its 1 s fade ends and takes 1.5 s. It moves
+# right at each frame, first up and then down, and stays some 13 cells further right.
+click=$(awk -v s="${starts[2]}" -v a="${ADVANCES[2]}" 'BEGIN { print s + a / 2 }')
+path=$(track "$VIDEO" 9 35 $(awk -v c="$click" 'BEGIN { print c + 1.05, c + 1.32, c + 1.6, c + 1.9, c + 2.18, c + 2.7, c + 2.9 }'))
+awk 'NR > 1 && NR < 6 && !($1 > x + 1) { bad = 1 } { x = $1; xs[NR] = $1; ys[NR] = $2 }
+  END { exit !(!bad && xs[6] == xs[7] && xs[6] > xs[1] + 8 && ys[2] < ys[1] - 0.5 && ys[5] > ys[1] + 0.5) }' <<<"$path" ||
+  fail "slide 3's picture does not move along its path after $click s: $(paste -sd'|' <<<"$path")"
+
 # The narration, in the first three seconds.
 volume=$(ffmpeg -v info -t 3 -i "$VIDEO" -vn -af volumedetect -f null - 2>&1 | sed -n 's/.*mean_volume: \(-*[0-9.]*\) dB.*/\1/p')
 awk -v v="${volume:--999}" 'BEGIN { exit !(v > -40) }' || fail "the first 3 s are silent (mean volume ${volume:-unknown} dB)"

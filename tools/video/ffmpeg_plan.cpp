@@ -14,12 +14,12 @@ namespace {
 using Settings = std::vector<std::string>;
 
 // A video from the Linux export holds a frame only where the picture changes; every output type
-// here wants a constant frame rate, so the frames are laid out 30 a second first.
-const char kEvenSize[] = "fps=30,scale=trunc(iw/2)*2:trunc(ih/2)*2";
+// here wants a constant frame rate, so the frames are laid out at the video's rate first.
+std::string EvenSize(const std::string& fps) { return "fps=" + fps + ",scale=trunc(iw/2)*2:trunc(ih/2)*2"; }
 
-Settings H264Aac() {
-  return {"-vf", kEvenSize,  "-c:v",    "libx264", "-preset", "veryfast", "-crf",
-          "23",  "-pix_fmt", "yuv420p", "-c:a",    "aac",     "-b:a",     "128k"};
+Settings H264Aac(const std::string& fps) {
+  return {"-vf", EvenSize(fps), "-c:v",    "libx264", "-preset", "veryfast", "-crf",
+          "23",  "-pix_fmt",    "yuv420p", "-c:a",    "aac",     "-b:a",     "128k"};
 }
 
 Settings Append(Settings base, const Settings& more) {
@@ -27,41 +27,43 @@ Settings Append(Settings base, const Settings& more) {
   return base;
 }
 
-// Settings per output extension, each giving a file that common players accept. The container is
-// named with -f, so a scratch name or an upper-case extension changes nothing.
-const std::map<std::string, Settings>& SettingsTable() {
-  static const std::map<std::string, Settings> table = {
-      {".mp4", Append({"-f", "mp4"}, Append(H264Aac(), {"-movflags", "+faststart"}))},
-      {".m4v", Append({"-f", "ipod"}, Append(H264Aac(), {"-movflags", "+faststart"}))},
-      {".flv", Append({"-f", "flv"}, Append(H264Aac(), {"-ar", "44100"}))},
+// Settings per output extension, each giving a file that common players accept, at `fps` frames a
+// second where the format takes any rate (3GP's H.263 and GIF keep rates of their own). The container
+// is named with -f, so a scratch name or an upper-case extension changes nothing.
+std::map<std::string, Settings> SettingsTable(const std::string& fps) {
+  const Settings mpeg = {"-f",         "mpeg", "-vf", EvenSize(fps), "-r",  fps,    "-c:v",
+                         "mpeg1video", "-q:v", "4",   "-c:a",        "mp2", "-b:a", "192k"};
+  const Settings asf = {"-f",   "asf", "-vf",  "fps=" + fps, "-c:v", "wmv2",
+                        "-q:v", "4",   "-c:a", "wmav2",      "-b:a", "128k"};
+  return {
+      {".mp4", Append({"-f", "mp4"}, Append(H264Aac(fps), {"-movflags", "+faststart"}))},
+      {".m4v", Append({"-f", "ipod"}, Append(H264Aac(fps), {"-movflags", "+faststart"}))},
+      {".flv", Append({"-f", "flv"}, Append(H264Aac(fps), {"-ar", "44100"}))},
       {".avi",
-       {"-f", "avi", "-vf", kEvenSize, "-c:v", "mpeg4", "-q:v", "4", "-vtag", "XVID", "-c:a", "libmp3lame",
-        "-q:a", "4"}},
-      {".mpg",
-       {"-f", "mpeg", "-vf", kEvenSize, "-r", "30", "-c:v", "mpeg1video", "-q:v", "4", "-c:a", "mp2", "-b:a",
-        "192k"}},
-      {".mpeg",
-       {"-f", "mpeg", "-vf", kEvenSize, "-r", "30", "-c:v", "mpeg1video", "-q:v", "4", "-c:a", "mp2", "-b:a",
-        "192k"}},
+       {"-f", "avi", "-vf", EvenSize(fps), "-c:v", "mpeg4", "-q:v", "4", "-vtag", "XVID", "-c:a",
+        "libmp3lame", "-q:a", "4"}},
+      {".mpg", mpeg},
+      {".mpeg", mpeg},
       // H.263 takes only a few frame sizes: CIF, letterboxed.
       {".3gp",
        {"-f", "3gp", "-vf",
         "fps=15,scale=352:288:force_original_aspect_ratio=decrease,pad=352:288:(ow-iw)/2:(oh-ih)/2,setsar=1",
         "-c:v", "h263", "-b:v", "384k", "-c:a", "aac", "-ac", "1", "-ar", "22050", "-b:a", "32k"}},
-      {".asf", {"-f", "asf", "-vf", "fps=30", "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"}},
-      {".wmv", {"-f", "asf", "-vf", "fps=30", "-c:v", "wmv2", "-q:v", "4", "-c:a", "wmav2", "-b:a", "128k"}},
+      {".asf", asf},
+      {".wmv", asf},
       {".gif",
        {"-f", "gif", "-filter_complex",
         "[0:v]fps=10,scale='min(iw,800)':-2:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];"
         "[b][p]paletteuse",
         "-an", "-loop", "0"}},
       {".mp3", {"-f", "mp3", "-vn", "-c:a", "libmp3lame", "-q:a", "4"}},
-      // RealVideo wants a frame size in whole macroblocks.
+      // RealVideo wants a frame size in whole macroblocks, and its container no frame of 64 kB or more,
+      // which a picture wider than 1280 pixels soon makes: a larger video is scaled down to that width.
       {".rm",
-       {"-f", "rm", "-vf", "fps=30,scale=trunc(iw/16)*16:trunc(ih/16)*16", "-c:v", "rv20", "-b:v", "1M",
-        "-c:a", "ac3", "-b:a", "128k"}},
+       {"-f", "rm", "-vf",
+        "fps=" + fps + ",scale=trunc(min(iw\\,1280)/16)*16:trunc(ih*min(1\\,1280/iw)/16)*16", "-c:v", "rv20",
+        "-b:v", "1M", "-c:a", "ac3", "-b:a", "128k"}},
   };
-  return table;
 }
 
 std::string Unquoted(const std::string& entry) {
@@ -81,7 +83,7 @@ std::string JoinFolder(const std::string& folder, const std::string& name, char 
 }  // namespace
 
 std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output,
-                                         double inputSeconds, const std::string& writeTo) {
+                                         double inputSeconds, int framesPerSecond, const std::string& writeTo) {
   // The input's times as they stand: a WMV whose audio starts a little before its first picture (the
   // audio encoder's lead-in) would otherwise have every picture moved later by that much.
   std::vector<std::string> args = {"-hide_banner",    "-loglevel", "error", "-nostdin", "-y",
@@ -89,8 +91,9 @@ std::vector<std::string> FfmpegArguments(const std::string& input, const std::st
                                    "file:" + input};
   // The input's chapters (the Linux export's: one per slide) go into every output that can hold them.
   args.insert(args.end(), {"-map_chapters", "0"});
-  auto found = SettingsTable().find(LowerExtension(output));
-  const bool formatNamed = found != SettingsTable().end();
+  const std::map<std::string, Settings> table = SettingsTable(std::to_string(framesPerSecond));
+  auto found = table.find(LowerExtension(output));
+  const bool formatNamed = found != table.end();
   if (formatNamed) args.insert(args.end(), found->second.begin(), found->second.end());
   if (inputSeconds > 0) {
     char seconds[32];

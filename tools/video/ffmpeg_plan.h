@@ -11,12 +11,15 @@
 // as "file:" URLs, so no name is taken for an option, a protocol or standard input. An input of known
 // length (`inputSeconds` > 0) bounds the output: a video whose frames stand only where the picture
 // changes gives ffmpeg no length for its last frame, which it would otherwise guess. The input's chapters
-// go into every output that holds chapters (MP4, M4V, 3GP, MKV, ASF/WMV, MP3).
+// go into every output that holds chapters (MP4, M4V, 3GP, MKV, ASF/WMV, MP3). A video is laid out at
+// `framesPerSecond` (3GP and GIF keep rates of their own, and every output keeps the input's size but
+// for 3GP's fixed one and GIF's bound).
 // `writeTo`, where given, is where ffmpeg writes instead (a name without the extension, such as an open
 // file's /proc name) wherever our settings name the format; with an extension left to ffmpeg, it
 // writes to `output`, whose extension then chooses.
 std::vector<std::string> FfmpegArguments(const std::string& input, const std::string& output,
-                                         double inputSeconds = -1, const std::string& writeTo = "");
+                                         double inputSeconds = -1, int framesPerSecond = 30,
+                                         const std::string& writeTo = "");
 
 // How much shorter than its input of `expected` seconds a result may be and still count as whole: half
 // a second, or 1% of a long input (see Shortfall in transcode/ffmpeg_probe.h).

@@ -18,6 +18,7 @@
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/paths_platform.h"
+#include "util/video_settings.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ bool ReportsProgress() {
 // The scratch file of the running conversion, removed when the transcoder is interrupted.
 std::string g_scratch;
 
-int Transcode(const std::string& ffmpeg, const std::string& input, const std::string& output) {
+int Transcode(const std::string& ffmpeg, const std::string& input, const std::string& output,
+              int framesPerSecond) {
   const std::string folder = FolderPart(output);
   if (!folder.empty() && !IsFolder(folder)) return Fail("the folder \"" + folder + "\" does not exist");
   g_scratch = ScratchNameBeside(output, ProcessNumber());
@@ -62,7 +64,7 @@ int Transcode(const std::string& ffmpeg, const std::string& input, const std::st
   const double expected = ProbeDuration(ffprobe, input);
   std::string messages, error, written;
   if (!CreateScratchFile(g_scratch, &written, error)) return Fail(error);
-  std::vector<std::string> arguments = FfmpegArguments(input, g_scratch, expected, written);
+  std::vector<std::string> arguments = FfmpegArguments(input, g_scratch, expected, framesPerSecond, written);
   std::function<void(double)> report;
   if (ReportsProgress()) {
     const std::vector<std::string> progress = FfmpegProgressArguments("pipe:1");
@@ -103,5 +105,12 @@ int main(int argc, char** argv) {
     Fail(std::string(kFfmpegProgramName) + " not found beside video.dll or on PATH");
     return kExitNoFfmpeg;
   }
-  return Transcode(ffmpeg, argv[2], argv[3]);
+  // On Linux the video keeps the rate that the converter's export was set to (util/video_settings.h).
+  VideoSettings settings;
+  std::string refusal;
+  if (kFollowsVideoSettings && !ReadVideoSettingsFromEnvironment(&settings, &refusal)) {
+    std::fprintf(stderr, "video.dll: %s\n", refusal.c_str());
+    return kExitUsage;
+  }
+  return Transcode(ffmpeg, argv[2], argv[3], settings.framesPerSecond);
 }

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// Whether the video settings of the environment (SLIDAREX_VIDEO_FPS) apply: on Linux, where our own
+// export makes the video; Windows takes PowerPoint's video as it comes.
+extern const bool kFollowsVideoSettings;
+
 // The name of the ffmpeg program file and the PATH list separator.
 extern const char kFfmpegProgramName[];
 extern const char kSearchPathSeparator;

@@ -34,6 +34,7 @@ ChildOptions FfmpegOptions(const std::string& program, const std::vector<std::st
 }  // namespace
 
 const bool kWatchesFfmpegOutput = true;
+const bool kFollowsVideoSettings = true;
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& messages,
                std::string& error, const std::function<void(double)>& onProgress) {

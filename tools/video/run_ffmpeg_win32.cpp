@@ -16,6 +16,7 @@ bool IsProgramFile(const std::string& path) {
 
 // ffmpeg writes to our standard error itself: there is nothing to watch.
 const bool kWatchesFfmpegOutput = false;
+const bool kFollowsVideoSettings = false;
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string&,
                std::string& error, const std::function<void(double)>&) {

@@ -40,12 +40,21 @@ TEST(FfmpegArgumentsTest, ContainerAndCodecsFollowTheOutputExtension) {
     EXPECT_EQ(c.container, OptionValue(args, "-f"));
     EXPECT_EQ(c.videoCodec, OptionValue(args, "-c:v"));
     EXPECT_EQ(c.audioCodec, OptionValue(args, "-c:a"));
-    // A video of changes only (the Linux export's) becomes a steady frame rate.
-    std::string filters = OptionValue(args, "-vf") + OptionValue(args, "-filter_complex");
-    std::string rate = OptionValue(args, "-r");
-    const std::size_t fps = filters.find("fps=");
-    if (fps != std::string::npos) rate = filters.substr(fps + 4, filters.find_first_of(",[", fps) - fps - 4);
-    EXPECT_EQ(c.frameRate, rate);
+    // A video of changes only (the Linux export's) becomes a steady frame rate: the video's own where
+    // the format takes any (a video set to 25 frames a second stays at 25).
+    const auto rateOf = [](const std::vector<std::string>& arguments) {
+      std::string filters = OptionValue(arguments, "-vf") + OptionValue(arguments, "-filter_complex");
+      std::string rate = OptionValue(arguments, "-r");
+      const std::size_t fps = filters.find("fps=");
+      if (fps != std::string::npos)
+        rate = filters.substr(fps + 4, filters.find_first_of(",[", fps) - fps - 4);
+      if (rate != OptionValue(arguments, "-r") && !OptionValue(arguments, "-r").empty())
+        return std::string("two");
+      return rate;
+    };
+    EXPECT_EQ(c.frameRate, rateOf(args));
+    EXPECT_EQ(std::string(c.frameRate) == "30" ? "25" : c.frameRate,
+              rateOf(FfmpegArguments("/i/in.wmv", c.output, -1, 25)));
     // Never waits for a question or for input, and names both files so that no name reads as an
     // option, a protocol or standard input.
     EXPECT_LT(std::find(args.begin(), args.end(), "-nostdin"), std::find(args.begin(), args.end(), "-i"));
@@ -57,7 +66,7 @@ TEST(FfmpegArgumentsTest, ContainerAndCodecsFollowTheOutputExtension) {
     EXPECT_EQ("12.500", OptionValue(FfmpegArguments("/i/in.wmv", c.output, 12.5), "-t"));
     EXPECT_EQ(std::string("file:") + c.output, args.back());
     // Written through a held file's name only where the format does not hang on the extension.
-    const std::string held = FfmpegArguments("/i/in.wmv", c.output, 12.5, "/proc/7/fd/4").back();
+    const std::string held = FfmpegArguments("/i/in.wmv", c.output, 12.5, 30, "/proc/7/fd/4").back();
     EXPECT_EQ(c.container[0] ? std::string("file:/proc/7/fd/4") : "file:" + std::string(c.output), held);
     // The input's chapters (a slide each) are passed on.
     EXPECT_EQ("0", OptionValue(args, "-map_chapters"));

@@ -48,6 +48,7 @@
 #include "util/posix_support.h"
 #include "util/printable_text.h"
 #include "util/process_memory_posix.h"
+#include "util/video_settings.h"
 
 using namespace css;
 
@@ -416,12 +417,17 @@ void DocumentService::SaveTo(Document& doc, const std::string& path, int format,
 
 void DocumentService::StoreByRoute(Document& doc, const std::string& path, const SaveFormat& target) {
   switch (target.route) {
-    case SaveRoute::kVideo:
+    case SaveRoute::kVideo: {
+      // slidarex has checked the settings before the run; a wrong one here comes from elsewhere.
+      VideoSettings settings;
+      std::string refusal;
+      if (!ReadVideoSettingsFromEnvironment(&settings, &refusal)) throw SaveError(refusal);
       doc.video = StartVideoExport({instance_->context(), doc.component, path,
                                     doc.stagedPath.empty() ? doc.path : doc.stagedPath,
                                     doc.stagedPath.empty() ? std::string() : instance_->stageRoot(),
-                                    instance_->scratchDir(), progress_});
+                                    instance_->scratchDir(), progress_, settings});
       break;
+    }
     case SaveRoute::kFlatXml:
       StoreFlatXml(doc, path);
       break;

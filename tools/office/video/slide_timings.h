@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-// How long a slide stays in the video when the deck gives it no advance time of its own.
-constexpr double kDefaultSlideSeconds = 5.0;
-
 struct SlideTiming {
   bool hidden = false;           // a hidden slide is left out of the video
   double advanceSeconds = -1.0;  // the deck's automatic advance; negative when it has none

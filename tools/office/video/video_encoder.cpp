@@ -37,11 +37,11 @@ std::vector<std::string> MediaInput(const std::string& file) {
 
 }  // namespace
 
-VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight) {
-  if (!(pageWidth > 0) || !(pageHeight > 0)) return {1280, kVideoLines};
+VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight, int lines) {
+  if (!(pageWidth > 0) || !(pageHeight > 0)) return VideoFrameSizeFor(16, 9, lines);
   // Very narrow or very wide pages are held to sizes that the codec and players accept.
-  const double width = std::min(std::max(kVideoLines * pageWidth / pageHeight, 16.0), 4096.0);
-  return {2 * static_cast<int>(std::lround(width / 2)), kVideoLines};
+  const double width = std::min(std::max(lines * pageWidth / pageHeight, 16.0), 4096.0);
+  return {2 * static_cast<int>(std::lround(width / 2)), lines};
 }
 
 SpritePixels SpritePixelsFor(const SpriteBox& box, VideoFrameSize size) {
@@ -450,13 +450,14 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
 
 std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
                                           const std::string& filterPath, const std::string& outputPath,
-                                          std::int64_t totalFrames, const std::vector<TimelineMedia>& media,
+                                          std::int64_t totalFrames, int framesPerSecond,
+                                          const std::vector<TimelineMedia>& media,
                                           const std::vector<std::string>& sprites) {
   // -xerror: a picture that cannot be decoded ends the run at once (the graph would wait for it forever)
   std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-xerror",
                                    // the pictures, then silence for the audio track
                                    "-f", "concat", "-i", listPath, "-f", "lavfi", "-t",
-                                   FrameSeconds(totalFrames, kVideoFramesPerSecond), "-i",
+                                   FrameSeconds(totalFrames, framesPerSecond), "-i",
                                    "anullsrc=channel_layout=stereo:sample_rate=44100"};
   bool mixed = false;
   for (const TimelineMedia& file : media) {
@@ -472,10 +473,10 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
   const std::vector<std::string> rest = {
       "-filter_complex_script", filterPath, "-map", "[v]", "-map", mixed ? "[a]" : "1:a",
       // every frame where the graph puts it: a still is a frame, not a frame per frame time
-      "-fps_mode", "passthrough", "-enc_time_base", "1/" + std::to_string(2 * kVideoFramesPerSecond),
+      "-fps_mode", "passthrough", "-enc_time_base", "1/" + std::to_string(2 * framesPerSecond),
       // the audio encoder's lead-in would otherwise push the first picture late by a frame
-      "-avoid_negative_ts", "disabled", "-c:v", "wmv2", "-q:v", "3", "-g",
-      std::to_string(kVideoFramesPerSecond), "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", outputPath};
+      "-avoid_negative_ts", "disabled", "-c:v", "wmv2", "-q:v", "3", "-g", std::to_string(framesPerSecond),
+      "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", outputPath};
   args.insert(args.end(), rest.begin(), rest.end());
   return args;
 }
@@ -546,7 +547,9 @@ std::string EncoderFailureReason(const std::string& log) {
   return space.empty() ? LastNonBlankLine(log) : space;
 }
 
-std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond) {
+std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond,
+                                          VideoFrameSize size) {
   const std::int64_t videoMs = totalFrames * 1000 / (framesPerSecond > 0 ? framesPerSecond : 1);
-  return std::chrono::milliseconds(120000 + 4 * videoMs);
+  const double scale = std::max(1.0, double(size.width) * size.height / (1280.0 * 720.0));
+  return std::chrono::milliseconds(120000 + static_cast<std::int64_t>(4 * scale * videoMs));
 }

@@ -11,9 +11,6 @@
 
 #include "video/video_timeline.h"
 
-constexpr int kVideoLines = 720;
-constexpr int kVideoFramesPerSecond = 30;
-
 // CreateVideoStatus answers.
 constexpr int kVideoStatusWorking = 1;
 constexpr int kVideoStatusDone = 3;
@@ -24,9 +21,9 @@ struct VideoFrameSize {
   int height;
 };
 
-// 720 lines high in the page's proportions (1280x720 for 16:9, 960x720 for 4:3), the width even as
-// the codec needs it; 1280x720 for a page without a usable size.
-VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight);
+// `lines` high in the page's proportions (at 720 lines: 1280x720 for 16:9, 960x720 for 4:3), the width
+// even as the codec needs it; 16:9 for a page without a usable size.
+VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight, int lines);
 
 // The size of a sprite's picture: its box at the video's scale.
 struct SpritePixels {
@@ -56,12 +53,13 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
                                  VideoFrameSize size, int framesPerSecond);
 
 // The argument vector (program first) that encodes with the scripts at `listPath` and `filterPath`
-// to `outputPath`, with a silent track of `totalFrames`' length and, after it, each of `media` as an
+// to `outputPath` at `framesPerSecond`, with a silent track of `totalFrames`' length and, after it, each
+// of `media` as an
 // input of its own (a local file, named as a "file:" URL so that no other protocol is ever opened),
 // and then the picture of each sprite, in the timeline's order.
 std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
                                           const std::string& filterPath, const std::string& outputPath,
-                                          std::int64_t totalFrames,
+                                          std::int64_t totalFrames, int framesPerSecond,
                                           const std::vector<TimelineMedia>& media = {},
                                           const std::vector<std::string>& sprites = {});
 
@@ -136,5 +134,7 @@ class VideoEncoding {
 std::string EncoderFailureReason(const std::string& log);
 
 // A generous bound for one encode: encoding a still image runs many times faster than real time,
-// so reaching this means that the encoder hangs.
-std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond);
+// so reaching this means that the encoder hangs. A frame larger than 1280x720 is given the more time
+// the more pixels it has.
+std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond,
+                                          VideoFrameSize size = {1280, 720});

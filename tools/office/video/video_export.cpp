@@ -577,12 +577,14 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   std::vector<SlideMotion> motions = ReadDeckMotion(job, pages);
   auto folder = std::make_unique<ScratchFolder>(job.scratchDir, "video-");
   FindMedia(job, *folder, pages, &motions);
-  const VideoFrameSize size = VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
-                                                OptionalProperty<sal_Int32>(pages[0], "Height", 0));
+  const VideoFrameSize size =
+      VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
+                        OptionalProperty<sal_Int32>(pages[0], "Height", 0), job.settings.lines);
   const ParagraphPictures paragraphs = MeasureParagraphs(job, pages, &motions, *folder, size);
   std::vector<SlidePlan> plans;
   for (const SlideMotion& motion : motions) plans.push_back(motion.plan);
-  const VideoTimeline timeline = PlanVideoTimeline(plans, kDefaultSlideSeconds, kVideoFramesPerSecond);
+  const int fps = job.settings.framesPerSecond;
+  const VideoTimeline timeline = PlanVideoTimeline(plans, job.settings.defaultSlideSeconds, fps);
   if (timeline.totalFrames == 0)
     throw SaveError("no slide of the presentation is shown for any time");
   PrintSchedule(timeline, job.deckPath);
@@ -594,12 +596,11 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   const std::vector<std::string> sprites = RenderSprites(job, pages, motions, timeline, *folder, size, paragraphs);
   std::fprintf(stderr, "[DEBUG] %zu pictures and %zu sprites rendered in %.2f s\n", names.size(), sprites.size(),
                std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count());
-  const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, kVideoFramesPerSecond);
+  const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, fps);
   const std::string listPath = folder->Join("pictures.txt");
   const std::string filterPath = folder->Join("graph.txt");
   const std::string chaptersPath = folder->Join("chapters.txt");
-  const std::string chapters =
-      FfmetadataText(ChaptersFor(timeline, SlideTitles(job.document)), kVideoFramesPerSecond);
+  const std::string chapters = FfmetadataText(ChaptersFor(timeline, SlideTitles(job.document)), fps);
   for (const auto& [path, text] : {std::make_pair(listPath, scripts.list), std::make_pair(filterPath, scripts.filter),
                                    std::make_pair(chaptersPath, chapters)}) {
     std::ofstream out(path);
@@ -612,15 +613,14 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   encode.partPath = folder->Join("video.part");
   encode.outputPath = job.outputPath;
   encode.logPath = folder->Join("encoder.log");
-  encode.arguments = WithChapters(
-      EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath, timeline.totalFrames, timeline.media, sprites),
-      chaptersPath);
-  progress.WatchEncoder(&encode.arguments, folder->Join("progress.txt"),
-                        double(timeline.totalFrames) / kVideoFramesPerSecond);
-  encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, kVideoFramesPerSecond);
+  encode.arguments = WithChapters(EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath,
+                                                   timeline.totalFrames, fps, timeline.media, sprites),
+                                  chaptersPath);
+  progress.WatchEncoder(&encode.arguments, folder->Join("progress.txt"), double(timeline.totalFrames) / fps);
+  encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, fps, size);
   // A video that falls short by more than a frame per slide was cut off (a full disk, a killed encoder).
-  encode.expectedSeconds = double(timeline.totalFrames) / kVideoFramesPerSecond;
-  encode.toleranceSeconds = double(timeline.shownSlides + 1) / kVideoFramesPerSecond;
+  encode.expectedSeconds = double(timeline.totalFrames) / fps;
+  encode.toleranceSeconds = double(timeline.shownSlides + 1) / fps;
   std::string error;
   std::unique_ptr<VideoEncoding> encoding = VideoEncoding::Start(encode, &error);
   if (!encoding) throw SaveError(error);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "util/video_settings.h"
 #include "video/export_progress.h"
 
 struct VideoExportJob {
@@ -20,6 +21,7 @@ struct VideoExportJob {
   std::string stageRoot;
   std::string scratchDir;  // a private folder of the instance, removed with it
   ProgressReport progress;  // may be empty: nobody watches
+  VideoSettings settings;   // the picture's height, the frame rate, a slide's default time
 };
 
 class VideoExport {

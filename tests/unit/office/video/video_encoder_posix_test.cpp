@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int kFramesPerSecond = 30;
+
 // A small plain-colour picture in the PPM format, which ffmpeg reads like a PNG.
 void WritePicture(const std::string& path, unsigned char red) {
   std::ofstream out(path, std::ios::binary);
@@ -38,7 +40,7 @@ std::vector<SlidePlan> ColourSlides(const std::vector<double>& seconds, double f
 class VideoEncodingTest : public ::testing::Test {
  protected:
   VideoEncoding::Job MakeJob(const std::vector<SlidePlan>& slides, bool garbledPicture = false) {
-    const VideoTimeline timeline = PlanVideoTimeline(slides, 5, kVideoFramesPerSecond);
+    const VideoTimeline timeline = PlanVideoTimeline(slides, 5, kFramesPerSecond);
     std::vector<std::string> names;
     for (const TimelinePicture& picture : timeline.pictures) {
       names.push_back("slide" + std::to_string(picture.slide) + ".ppm");
@@ -70,7 +72,7 @@ class VideoEncodingTest : public ::testing::Test {
           options, [](const char*, std::size_t) {}, child, &error))
           << error;
     }
-    const EncoderScripts scripts = EncoderScriptsFor(timeline, names, {64, 36}, kVideoFramesPerSecond);
+    const EncoderScripts scripts = EncoderScriptsFor(timeline, names, {64, 36}, kFramesPerSecond);
     WriteTextFile(dir_.Join("list.txt"), scripts.list);
     WriteTextFile(dir_.Join("graph.txt"), scripts.filter);
     VideoEncoding::Job job;
@@ -78,10 +80,10 @@ class VideoEncodingTest : public ::testing::Test {
     job.outputPath = dir_.Join("out.wmv");
     job.logPath = dir_.Join("encoder.log");
     job.arguments = EncoderArguments("ffmpeg", dir_.Join("list.txt"), dir_.Join("graph.txt"), job.partPath,
-                                     timeline.totalFrames, {}, sprites);
+                                     timeline.totalFrames, kFramesPerSecond, {}, sprites);
     job.timeLimit = std::chrono::minutes(10);
-    job.expectedSeconds = double(timeline.totalFrames) / kVideoFramesPerSecond;
-    job.toleranceSeconds = double(timeline.shownSlides + 1) / kVideoFramesPerSecond;
+    job.expectedSeconds = double(timeline.totalFrames) / kFramesPerSecond;
+    job.toleranceSeconds = double(timeline.shownSlides + 1) / kFramesPerSecond;
     return job;
   }
 

@@ -25,16 +25,42 @@ TEST(VideoFrameSizeForTest, Is720LinesHighInThePagesProportions) {
       {100, 0, 1280},       {-5, 10, 1280},
   };
   for (const auto& c : cases) {
-    const VideoFrameSize size = VideoFrameSizeFor(c.width, c.height);
+    const VideoFrameSize size = VideoFrameSizeFor(c.width, c.height, 720);
     EXPECT_EQ(c.expectedWidth, size.width) << c.width << "x" << c.height;
     EXPECT_EQ(720, size.height);
     EXPECT_EQ(0, size.width % 2);
   }
 }
 
+TEST(VideoFrameSizeForTest, FollowsTheLinesSet) {
+  const struct {
+    double width, height;
+    int lines, expectedWidth;
+  } cases[] = {
+      {28000, 15750, 1080, 1920}, {28000, 15750, 2160, 3840}, {25400, 19050, 1080, 1440},
+      {25400, 19050, 2160, 2880}, {21000, 29700, 1080, 764},  // 763.6 rounds to the even 764
+      {0, 100, 1080, 1920},       {0, 100, 2160, 3840},       // no usable size: 16:9
+      {1000, 1, 2160, 4096},
+  };
+  for (const auto& c : cases) {
+    const VideoFrameSize size = VideoFrameSizeFor(c.width, c.height, c.lines);
+    EXPECT_EQ(c.expectedWidth, size.width) << c.width << "x" << c.height << " at " << c.lines;
+    EXPECT_EQ(c.lines, size.height);
+  }
+}
+
+TEST(EncodeTimeLimitTest, GrowsWithTheVideoAndItsPixels) {
+  // 100 s of video at 30 and at 25 frames a second: 2 min and 4 times the video at 720 lines,
+  // 2.25 times more for each second at 1080 lines.
+  EXPECT_EQ(std::chrono::milliseconds(520000), EncodeTimeLimit(3000, 30, {1280, 720}));
+  EXPECT_EQ(std::chrono::milliseconds(520000), EncodeTimeLimit(2500, 25, {1280, 720}));
+  EXPECT_EQ(std::chrono::milliseconds(1020000), EncodeTimeLimit(3000, 30, {1920, 1080}));
+  EXPECT_EQ(std::chrono::milliseconds(520000), EncodeTimeLimit(3000, 30, {960, 720}));  // never less
+}
+
 TEST(EncoderArgumentsTest, WritesWmvInAsfWithSilenceFromTheScripts) {
   const std::vector<std::string> args =
-      EncoderArguments("ffmpeg", "/w/pictures.txt", "/w/graph.txt", "/w/out -y.part", 134);
+      EncoderArguments("ffmpeg", "/w/pictures.txt", "/w/graph.txt", "/w/out -y.part", 134, 30);
   EXPECT_EQ("ffmpeg", args.front());
   EXPECT_EQ("/w/out -y.part", args.back());  // the output is one argument, last
   EXPECT_EQ("asf", args[args.size() - 2]);
@@ -45,6 +71,21 @@ TEST(EncoderArgumentsTest, WritesWmvInAsfWithSilenceFromTheScripts) {
   EXPECT_EQ("passthrough", OptionValue(args, "-fps_mode"));
   EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "-nostdin"));
   EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "/w/pictures.txt"));
+}
+
+TEST(EncoderArgumentsTest, TheSilenceAndTheKeyFramesFollowTheFrameRate) {
+  const struct {
+    int framesPerSecond;
+    const char *seconds, *timeBase, *keyFrames;
+  } cases[] = {
+      {30, "4.466667", "1/60", "30"}, {25, "5.360000", "1/50", "25"}, {60, "2.233333", "1/120", "60"}};
+  for (const auto& c : cases) {
+    const std::vector<std::string> args =
+        EncoderArguments("ffmpeg", "/w/pictures.txt", "/w/graph.txt", "/w/out.part", 134, c.framesPerSecond);
+    EXPECT_EQ(c.seconds, OptionValue(args, "-t")) << c.framesPerSecond;
+    EXPECT_EQ(c.timeBase, OptionValue(args, "-enc_time_base")) << c.framesPerSecond;
+    EXPECT_EQ(c.keyFrames, OptionValue(args, "-g")) << c.framesPerSecond;
+  }
 }
 
 // The list names one picture per use, in the order the graph takes them; quotes in names are escaped.

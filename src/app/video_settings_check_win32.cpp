@@ -1,0 +1,3 @@
+#include "app/video_settings_check.h"
+
+bool VideoSettingsAccepted() { return true; }
