@@ -100,6 +100,13 @@ std::vector<std::string> FfmpegArguments(const std::string& input, const std::st
   return args;
 }
 
+long long TranscodeTimeLimitMs(double inputSeconds) {
+  constexpr double kUnknownLimitSeconds = 4 * 3600.0;
+  // Computed in seconds and held below a year: no input's claim overflows it.
+  const double seconds = inputSeconds > 0 ? 120 + 4 * std::min(inputSeconds, 3e7) : kUnknownLimitSeconds;
+  return static_cast<long long>(seconds * 1000);
+}
+
 double ResultTolerance(double expected) { return std::max(0.5, expected * 0.01); }
 
 std::string FailureReason(const std::string& messages, const std::string& output, int exitCode) {

@@ -70,7 +70,7 @@ int Transcode(const std::string& ffmpeg, const std::string& input, const std::st
       std::fprintf(stderr, "%s\n", TranscoderProgressLine(seconds, expected).c_str());
     };
   }
-  const int code = RunAndWait(ffmpeg, arguments, messages, error, report);
+  const int code = RunAndWait(ffmpeg, arguments, messages, error, report, TranscodeTimeLimitMs(expected));
   std::string reason;
   if (code < 0) {
     reason = error;

@@ -19,9 +19,11 @@ bool IsProgramFile(const std::string& path);
 // Where the platform reads what ffmpeg writes (kWatchesFfmpegOutput), `onProgress` (may be empty)
 // takes ffmpeg's progress reports ("-progress pipe:1" among `arguments`): each block's seconds of
 // video written, while the reports themselves are left out of our standard error and `messages`.
+// A program that runs longer than `limitMs` (not negative) is stopped: -1, `error` says so.
 extern const bool kWatchesFfmpegOutput;
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& messages,
-               std::string& error, const std::function<void(double seconds)>& onProgress = nullptr);
+               std::string& error, const std::function<void(double seconds)>& onProgress = nullptr,
+               long long limitMs = -1);
 
 // What `program` writes to its standard output, for a short query such as a probe; empty when it
 // cannot be run.

@@ -35,7 +35,7 @@ ChildOptions FfmpegOptions(const std::string& program, const std::vector<std::st
 const bool kWatchesFfmpegOutput = true;
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& messages,
-               std::string& error, const std::function<void(double)>& onProgress) {
+               std::string& error, const std::function<void(double)>& onProgress, long long limitMs) {
   ChildProcess child;
   FfmpegProgressFilter reports;
   auto pass = [&messages](const std::string& text) {
@@ -47,9 +47,14 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
     pass(reports.Pass(chunk, length));
     if (reports.TakeBlockEnd() && reports.seconds() >= 0) onProgress(reports.seconds());
   };
-  const bool ran = RunWithOutputPipe(FfmpegOptions(program, arguments), show, child, &error);
+  bool overran = false;
+  const bool ran = RunWithOutputPipe(FfmpegOptions(program, arguments), show, child, &error, nullptr, limitMs, &overran);
   pass(reports.Finish());
   if (!ran) return -1;
+  if (overran) {
+    error = "ffmpeg did not finish within " + std::to_string(limitMs / 1000) + " s and was stopped";
+    return -1;
+  }
   if (WIFEXITED(child.status())) return WEXITSTATUS(child.status());
   error = "ffmpeg ended by " + child.EndText();
   return 128 + (WIFSIGNALED(child.status()) ? WTERMSIG(child.status()) : 0);

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "uno/publish_file.h"
 #include "video/video_encoder.h"
 #include "transcode/child_process_posix.h"
 #include "transcode/ffmpeg_probe.h"
+#include "transcode/ffmpeg_progress.h"
 #include "util/path_text.h"
 #include "util/posix_support.h"
 #include "util/system_error.h"
@@ -111,19 +113,32 @@ MediaProbe ProbeMedia(const std::string& ffmpeg, const std::string& file) {
   return RunProbe(ffmpeg, MediaProbeArguments(file), &output) ? ParseMediaProbe(output) : MediaProbe();
 }
 
-bool DecodesToEnd(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit) {
+double DecodedSeconds(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit) {
   ChildOptions options;
   options.arguments = MediaDecodeArguments(FindProgramOnPath(ffmpeg), file);
-  options.output = options.error = kChildStreamNull;
+  if (options.arguments[0].empty()) return -1;
+  // ffmpeg's progress reports (the time decoded so far) go to an anonymous file, read once it ends.
+  const std::vector<std::string> progress = FfmpegProgressArguments("pipe:1");
+  options.arguments.insert(options.arguments.begin() + 1, progress.begin(), progress.end());
+  std::unique_ptr<FILE, decltype(&std::fclose)> reports(std::tmpfile(), &std::fclose);
+  if (!reports) return -1;
+  options.output = fileno(reports.get());
+  options.error = kChildStreamNull;
   options.deathSignal = SIGKILL;
   std::string error;
   ChildProcess child;
-  if (options.arguments[0].empty() || !child.Start(options, &error)) return false;
+  if (!child.Start(options, &error)) return -1;
   if (!child.Wait(limit.count())) {
     child.Stop(0);
-    return false;
+    return -1;
   }
-  return child.ExitedWith(0);
+  if (!child.ExitedWith(0)) return -1;
+  std::rewind(reports.get());
+  FfmpegProgressFilter filter;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, reports.get())) > 0;) filter.Pass(chunk, n);
+  filter.Finish();
+  return filter.seconds();
 }
 
 std::unique_ptr<VideoEncoding> VideoEncoding::Start(const Job& job, std::string* error) {
