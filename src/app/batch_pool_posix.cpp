@@ -451,8 +451,13 @@ int RunBatchWorker() {
   const int channel = TakeChannel();
   if (channel < 0) return 2;
   // Stopped by the run, the worker stops its LibreOffice and removes its temporary files.
-  CleanUpOnInterrupt(RemoveTempFiles);
+  HoldTempFilesLock();
+  CleanUpOnInterrupt([] {
+    RemoveTempFiles();
+    ReleaseTempFilesLock();
+  });
   ServeJobs(channel, ConvertAndReport, role == "progress");
   RemoveTempFiles();
+  ReleaseTempFilesLock();
   return 0;
 }

@@ -125,12 +125,17 @@ int RunSlidarex(int argc, char** argv) {
   if (!ChooseBatchWorkers(jobs, &workers)) return kExitStartupFailed;
 
   // Interrupted, the run stops its children and leaves none of its temporary files behind.
-  CleanUpOnInterrupt(RemoveTempFiles);
+  HoldTempFilesLock();
+  CleanUpOnInterrupt([] {
+    RemoveTempFiles();
+    ReleaseTempFilesLock();
+  });
   RemoveDeadRunsTempFiles();
 
   BatchOrder order(std::move(jobs), options.skipExisting != 0,
                    [](const std::string& path) { return GetPathKind(path.c_str()) != kPathMissing; });
   const int result = workers > 1 ? RunBatchInPool(order, workers) : RunInTurn(order, ConvertAndReport, PrintNow);
   RemoveTempFiles();
+  ReleaseTempFilesLock();
   return result;
 }

@@ -58,9 +58,10 @@ int Transcode(const std::string& ffmpeg, const std::string& input, const std::st
   // An interrupt (also sent when the converter dies) stops ffmpeg and takes the scratch file away.
   CleanUpOnInterrupt([] { std::remove(g_scratch.c_str()); });
 
+  std::string messages, error;
+  if (!ClaimScratchFile(g_scratch, error)) return Fail(error);
   const std::string ffprobe = FfprobeBeside(ffmpeg);
   const double expected = ProbeDuration(ffprobe, input);
-  std::string messages, error;
   std::vector<std::string> arguments = FfmpegArguments(input, g_scratch, expected);
   std::function<void(double)> report;
   if (ReportsProgress()) {

@@ -9,6 +9,9 @@
 #include "run_ffmpeg.h"
 #include "transcode/child_process_posix.h"
 #include "transcode/ffmpeg_progress.h"
+#include "util/folders.h"
+#include "util/path_text.h"
+#include "util/run_lock.h"
 #include "util/system_error.h"
 
 const char kFfmpegProgramName[] = "ffmpeg";
@@ -83,3 +86,9 @@ bool IsFolder(const std::string& path) {
 }
 
 unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }
+
+bool ClaimScratchFile(const std::string& path, std::string& error) {
+  static RunLock claim;  // held until the process ends
+  RemoveDeadScratchFilesBeside(FolderPart(path));
+  return claim.Hold(path, false, &error);
+}

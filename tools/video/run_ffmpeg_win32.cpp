@@ -66,3 +66,6 @@ bool IsFolder(const std::string& path) {
 }
 
 unsigned long ProcessNumber() { return GetCurrentProcessId(); }
+
+// Windows sweeps nothing: the scratch file needs no claim.
+bool ClaimScratchFile(const std::string&, std::string&) { return true; }

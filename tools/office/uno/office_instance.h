@@ -17,6 +17,7 @@
 #include "transcode/child_process_posix.h"
 #include "uno/watchdog.h"
 #include "util/folders.h"
+#include "util/run_lock.h"
 
 // The folder that holds soffice.bin: the one behind `soffice` on PATH, else the usual install
 // locations. Empty when there is none.
@@ -85,6 +86,7 @@ class OfficeInstance {
   Watchdog& watchdog_;
   ChildProcess child_;
   std::string scratchDir_;
+  RunLock scratchLock_;  // held for as long as the scratch folder is this instance's
   std::string pipeName_;
   ProfileCache profileCache_{std::string(), std::string()};
   bool profileCopied_ = false;
