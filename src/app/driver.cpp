@@ -132,8 +132,10 @@ int RunSlidarex(int argc, char** argv) {
   });
   RemoveDeadRunsTempFiles();
 
-  BatchOrder order(std::move(jobs), options.skipExisting != 0,
-                   [](const std::string& path) { return GetPathKind(path.c_str()) != kPathMissing; });
+  BatchOrder order(
+      std::move(jobs), options.skipExisting != 0,
+      [](const std::string& path) { return GetPathKind(path.c_str()) != kPathMissing; },
+      ComparePathsAsTheFileSystemDoes);
   const int result = workers > 1 ? RunBatchInPool(order, workers) : RunInTurn(order, ConvertAndReport, PrintNow);
   RemoveTempFiles();
   ReleaseTempFilesLock();
