@@ -550,12 +550,16 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   FindMedia(job, *folder, pages, &motions);
   std::vector<SlidePlan> plans;
   for (const SlideMotion& motion : motions) plans.push_back(motion.plan);
+  const auto planStart = std::chrono::steady_clock::now();
   const GateResult gate = PassThroughGate(&plans, kDefaultSlideSeconds);
   for (const std::string& note : gate.notes) std::fprintf(stderr, "[DEBUG] %s.\n", note.c_str());
   if (!gate.refusal.empty()) throw SaveError(gate.refusal);
   const VideoTimeline timeline = PlanVideoTimeline(plans, kDefaultSlideSeconds, kVideoFramesPerSecond);
   if (timeline.totalFrames == 0)
     throw SaveError("no slide of the presentation is shown for any time");
+  std::fprintf(stderr, "[DEBUG] The video is planned in %.2f s: %lld frames, %zu pictures, %zu sprites.\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - planStart).count(),
+               static_cast<long long>(timeline.totalFrames), timeline.pictures.size(), timeline.sprites.size());
 
   const VideoFrameSize size = VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
                                                 OptionalProperty<sal_Int32>(pages[0], "Height", 0));
