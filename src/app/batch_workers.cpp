@@ -21,6 +21,11 @@ int AffordableWorkers(int cores, std::int64_t availableBytes) {
   return int(std::max<std::int64_t>(workers, 1));
 }
 
+bool RoomForAnotherJob(int running, std::int64_t availableBytes, std::int64_t largestWorkerBytes) {
+  if (running <= 0 || availableBytes < 0) return true;
+  return availableBytes >= std::max(largestWorkerBytes, kWorkerMemoryBytes);
+}
+
 int WorkersForJobs(int wanted, std::size_t jobCount) {
   return int(std::max<std::size_t>(1, std::min<std::size_t>(std::size_t(std::max(wanted, 1)), jobCount)));
 }

@@ -21,6 +21,13 @@ bool ParseJobsSetting(const std::string& text, int* workers);
 // unknown and bounds nothing.
 int AffordableWorkers(int cores, std::int64_t availableBytes);
 
+// Whether one more job may start beside `running` jobs: always when none runs; else only when the
+// memory available now (negative: unknown, no bound) leaves room for one more worker as large as the
+// largest one measured in this run (`largestWorkerBytes`, a worker with its helper, LibreOffice and
+// encoders; kWorkerMemoryBytes while none is measured yet). A batch of large decks on a machine with
+// little memory then runs fewer at once instead of being killed.
+bool RoomForAnotherJob(int running, std::int64_t availableBytes, std::int64_t largestWorkerBytes);
+
 // The workers of a batch of `jobCount` jobs that `wanted` workers would run: never more than the jobs.
 int WorkersForJobs(int wanted, std::size_t jobCount);
 
