@@ -3,7 +3,8 @@
 # slide that moves a shape along a motion path of 380 KB (the "[DEBUG] The video is planned in" line
 # of -debug), each deck's whole run to WMV, and a one-hour still slide to MP4: the export's WMV, then
 # video.dll's MP4 against the H.264 settings used before (x264's veryfast preset as it is).
-#   bench/hostile_costs_bench.sh [<build folder with slidarex>]     (default: build/native)
+#   [HOUR=0] bench/hostile_costs_bench.sh [<build folder with slidarex>]     (default: build/native)
+# HOUR=0 measures the planning only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/native}" && pwd)
@@ -35,31 +36,45 @@ one_shape() {
 DECK
 }
 
-# run_deck <deck> <output>: the whole run's seconds and the planning's, as "<whole> <plan>".
+# plan_deck <deck> <output>: the seconds that planning the deck's video took; the run is stopped
+# once it is planned (the encode of a 30-minute slide is not what is measured here).
+plan_deck() {
+  local line plan=
+  coproc RUN { exec "$bin/slidarex" -debug "$1" "$2" 2>&1; }
+  while IFS= read -r line <&"${RUN[0]}"; do
+    if [[ $line == *"The video is planned in "* ]]; then
+      plan=$(sed 's/.*The video is planned in \([0-9.]*\) s.*/\1/' <<<"$line")
+      break
+    fi
+  done
+  kill -TERM "$RUN_PID" 2>/dev/null || true
+  wait "$RUN_PID" 2>/dev/null || true
+  echo "${plan:-?}"
+}
+
+# run_deck <deck> <output>: the whole run's seconds.
 run_deck() {
-  local start end plan
+  local start end
   start=$(now)
-  plan=$("$bin/slidarex" -debug "$1" "$2" 2>&1 | sed -n 's/.*The video is planned in \([0-9.]*\) s.*/\1/p' | head -1)
+  "$bin/slidarex" "$1" "$2" >/dev/null 2>&1 || true
   end=$(now)
   [ -s "$2" ] || { echo "no $2" >&2; exit 1; }
-  echo "$(echo "$end - $start" | bc) ${plan:-?}"
+  echo "$end - $start" | bc
 }
 
 one_shape "$work/grown.fodp" PT1800S emphasis \
   '<anim:animateTransform smil:dur="1800s" smil:fill="hold" smil:targetElement="s1" svg:type="scale" smil:from="1,1" smil:to="3,3"/>'
 path="M 0 0"
-path+=$(python3 -c 'import sys; sys.stdout.write("".join(" L %.5f %.5f" % (i * 0.00004, (i % 7) * 0.00003) for i in range(1, 20000)))')
+path+=$(python3 -c 'import sys; sys.stdout.write("".join(" L %.5f %.5f" % (i * 0.00004, (i % 7) * 0.00003) for i in range(1, 21150)))')
 one_shape "$work/path.fodp" PT10S emphasis \
   "<anim:animateMotion smil:dur=\"10s\" smil:fill=\"hold\" smil:targetElement=\"s1\" svg:path=\"$path\"/>"
 echo "motion path: $(printf '%s' "$path" | wc -c) bytes"
-read -r whole plan < <(run_deck "$work/grown.fodp" "$work/grown.wmv")
-printf 'one shape grown over a 30-minute slide: planned in %s s, the WMV in %.1f s\n' "$plan" "$whole"
-read -r whole plan < <(run_deck "$work/path.fodp" "$work/path.wmv")
-printf 'a 10 s slide, a 380 KB motion path: planned in %s s, the WMV in %.1f s\n' "$plan" "$whole"
+printf 'one shape grown over a 30-minute slide: planned in %s s\n' "$(plan_deck "$work/grown.fodp" "$work/grown.wmv")"
+printf 'a 10 s slide, a 380 KB motion path: planned in %s s\n' "$(plan_deck "$work/path.fodp" "$work/path.wmv")"
+[ "${HOUR:-1}" = 1 ] || exit 0  # HOUR=0: planning only
 
 write_timed_fodp "$work/hour.fodp" 28cm 15.75cm "One hour on one slide:PT3600S"
-read -r whole plan < <(run_deck "$work/hour.fodp" "$work/hour.wmv")
-printf 'a one-hour still slide: the WMV in %.1f s\n' "$whole"
+printf 'a one-hour still slide: the WMV in %.1f s\n' "$(run_deck "$work/hour.fodp" "$work/hour.wmv")"
 start=$(now)
 "$bin/video.dll" -i "$work/hour.wmv" "$work/hour.mp4" >/dev/null 2>&1
 end=$(now)

@@ -367,6 +367,14 @@ std::int64_t AvailableMemoryBytes() {
         CgroupRoom(ReadWholeFile(folder + "/memory.max"), ReadWholeFile(folder + "/memory.current"));
     if (room >= 0 && (available < 0 || room < available)) available = room;
   }
+  // Version 1 of control groups (older systems, containers): its limit in the memory hierarchy.
+  const std::string oldGroup = CgroupV1MemoryPathFromProcSelf(ReadWholeFile("/proc/self/cgroup"));
+  if (!oldGroup.empty()) {
+    const std::string folder = "/sys/fs/cgroup/memory" + oldGroup;
+    const std::int64_t room = CgroupRoom(ReadWholeFile(folder + "/memory.limit_in_bytes"),
+                                         ReadWholeFile(folder + "/memory.usage_in_bytes"));
+    if (room >= 0 && (available < 0 || room < available)) available = room;
+  }
   return available;
 }
 

@@ -62,6 +62,23 @@ std::string CgroupPathFromProcSelf(const std::string& cgroup) {
   return path.empty() || path[0] != '/' ? std::string() : path == "/" ? std::string() : path;
 }
 
+std::string CgroupV1MemoryPathFromProcSelf(const std::string& cgroup) {
+  std::size_t start = 0;
+  while (start < cgroup.size()) {
+    std::size_t end = cgroup.find('\n', start);
+    if (end == std::string::npos) end = cgroup.size();
+    const std::string line = cgroup.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find(':'), second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+    const std::string path = line.substr(second + 1);
+    if (controllers.find(",memory,") != std::string::npos && !path.empty() && path[0] == '/' && path != "/")
+      return path;
+  }
+  return std::string();
+}
+
 std::int64_t CgroupRoom(const std::string& memoryMax, const std::string& memoryCurrent) {
   const std::int64_t limit = LeadingNumber(memoryMax);
   const std::int64_t used = LeadingNumber(memoryCurrent);

@@ -37,6 +37,9 @@ std::int64_t AvailableFromMeminfo(const std::string& meminfo);
 // The run's control group (version 2) from the text of /proc/self/cgroup ("0::<path>"); empty when
 // there is none.
 std::string CgroupPathFromProcSelf(const std::string& cgroup);
+// The run's memory control group of version 1 ("<n>:memory:<path>", also among other controllers);
+// empty when there is none or it is the root.
+std::string CgroupV1MemoryPathFromProcSelf(const std::string& cgroup);
 // What a control group's memory limit leaves, from the texts of its memory.max and memory.current;
 // -1 when it has no limit ("max") or the texts say nothing.
 std::int64_t CgroupRoom(const std::string& memoryMax, const std::string& memoryCurrent);

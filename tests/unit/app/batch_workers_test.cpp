@@ -77,6 +77,10 @@ TEST(MachineMemoryTextTest, ReadsMeminfoAndTheControlGroupsLimit) {
   EXPECT_EQ("", CgroupPathFromProcSelf("0::/\n"));
   EXPECT_EQ("", CgroupPathFromProcSelf("4:memory:/docker/abc\n"));  // version 1 only
   EXPECT_EQ("", CgroupPathFromProcSelf(""));
+  EXPECT_EQ("/docker/abc", CgroupV1MemoryPathFromProcSelf("5:cpu:/x\n4:memory:/docker/abc\n0::/\n"));
+  EXPECT_EQ("/job", CgroupV1MemoryPathFromProcSelf("3:cpuacct,memory:/job"));
+  EXPECT_EQ("", CgroupV1MemoryPathFromProcSelf("4:memory:/\n"));
+  EXPECT_EQ("", CgroupV1MemoryPathFromProcSelf("4:memoryx:/a\n0::/b\n"));
 
   EXPECT_EQ(std::int64_t(3) << 30, CgroupRoom("4294967296\n", "1073741824\n"));
   EXPECT_EQ(0, CgroupRoom("1000\n", "2000\n"));

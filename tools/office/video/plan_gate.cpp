@@ -43,7 +43,7 @@ void SettleEffect(BuildEffect* effect, const std::string& name, std::vector<std:
   for (AnimationPrimitive& p : effect->animation.primitives) SettlePrimitive(&p, name, notes);
   double& repeat = effect->animation.repeat;
   if (std::isnan(repeat) || repeat <= 0) repeat = 1;
-  if (std::isinf(repeat)) return;
+  if (repeat == 1 || std::isinf(repeat)) return;
   const double cycle = std::max(effect->seconds, EffectCycleSeconds(effect->animation));
   effect->seconds = cycle * repeat;
 }
