@@ -12,8 +12,8 @@ bool SharePath(const ConversionJob& a, const ConversionJob& b, PathCompare compa
   auto same = [compare](const std::string& x, const std::string& y) {
     return !x.empty() && compare(x.c_str(), y.c_str()) == 0;
   };
-  return same(a.inputPath, b.inputPath) || same(a.inputPath, b.outputPath) || same(a.outputPath, b.inputPath) ||
-         same(a.outputPath, b.outputPath);
+  return same(a.inputPath, b.inputPath) || same(a.inputPath, b.outputPath) ||
+         same(a.outputPath, b.inputPath) || same(a.outputPath, b.outputPath);
 }
 
 }  // namespace

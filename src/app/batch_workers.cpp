@@ -69,7 +69,8 @@ std::string CgroupV1MemoryPathFromProcSelf(const std::string& cgroup) {
     if (end == std::string::npos) end = cgroup.size();
     const std::string line = cgroup.substr(start, end - start);
     start = end + 1;
-    const std::size_t first = line.find(':'), second = first == std::string::npos ? first : line.find(':', first + 1);
+    const std::size_t first = line.find(':'),
+                      second = first == std::string::npos ? first : line.find(':', first + 1);
     if (second == std::string::npos) continue;
     const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
     const std::string path = line.substr(second + 1);

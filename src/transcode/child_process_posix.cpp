@@ -330,10 +330,11 @@ bool ReadChunk(int fd, const std::function<void(const char*, std::size_t)>& onCh
 }  // namespace
 
 bool RunWithOutputPipe(ChildOptions options, const std::function<void(const char*, std::size_t)>& onChunk,
-                       ChildProcess& child, std::string* error,
-                       const std::function<void(const char*)>& trace, std::int64_t limitMs, bool* overran) {
+                       ChildProcess& child, std::string* error, const std::function<void(const char*)>& trace,
+                       std::int64_t limitMs, bool* overran) {
   if (overran) *overran = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     *error = CallFailed("pipe2");

@@ -1,5 +1,3 @@
-#include "util/run_lock.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "util/run_lock.h"
 #include "util/system_error.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <set>
 #include <vector>
 
+#include "util/folders.h"
 #include "util/posix_support.h"
 #include "util/run_lock.h"
 #include "util/temp_files_platform.h"
-#include "util/folders.h"
 
 bool ReadEnvironmentVariable(const char* name, std::string* value) {
   const char* found = std::getenv(name);
@@ -76,7 +76,8 @@ void DeleteDeadRunsTempFiles(const std::string& directory, const std::string& pr
     while (dirent* entry = readdir(dir.get())) {
       const std::string name = entry->d_name;
       if (const long pid = NumberAfter(name, prefix, "-")) files[pid].push_back(name);
-      if (const long pid = NumberAfter(name, prefix, ".lock"); pid && name == prefix + std::to_string(pid) + ".lock")
+      if (const long pid = NumberAfter(name, prefix, ".lock");
+          pid && name == prefix + std::to_string(pid) + ".lock")
         locks.insert(pid);
     }
   }

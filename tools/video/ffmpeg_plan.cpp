@@ -19,13 +19,13 @@ const char kEvenSize[] = "fps=30,scale=trunc(iw/2)*2:trunc(ih/2)*2";
 
 // A deck's video is mostly still pictures held for seconds or minutes, laid out as 30 identical frames
 // a second: x264's look-ahead, scene-cut detection and finer motion search cost most of the time on
-// frames that change nothing. Without them a still hour encodes about three times as fast (measured
-// in bench/still_mp4_bench.sh) for a file a few percent larger.
+// frames that change nothing. Without them a still slide encodes about three times as fast (10 minutes:
+// 90 s instead of 259 s on a busy machine; bench/hostile_costs_bench.sh) for a file 7% larger.
 Settings H264Aac() {
-  return {"-vf",      kEvenSize, "-c:v",       "libx264", "-preset",
-          "veryfast", "-x264-params", "rc-lookahead=0:scenecut=0:keyint=300:me=dia:subme=0:ref=1",
-          "-crf",     "23",      "-pix_fmt",   "yuv420p", "-c:a",
-          "aac",      "-b:a",    "128k"};
+  return {"-vf",     kEvenSize,  "-c:v",         "libx264",
+          "-preset", "veryfast", "-x264-params", "rc-lookahead=0:scenecut=0:keyint=300:me=dia:subme=0:ref=1",
+          "-crf",    "23",       "-pix_fmt",     "yuv420p",
+          "-c:a",    "aac",      "-b:a",         "128k"};
 }
 
 Settings Append(Settings base, const Settings& more) {

@@ -51,7 +51,8 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
     if (reports.TakeBlockEnd() && reports.seconds() >= 0) onProgress(reports.seconds());
   };
   bool overran = false;
-  const bool ran = RunWithOutputPipe(FfmpegOptions(program, arguments), show, child, &error, nullptr, limitMs, &overran);
+  const bool ran =
+      RunWithOutputPipe(FfmpegOptions(program, arguments), show, child, &error, nullptr, limitMs, &overran);
   pass(reports.Finish());
   if (!ran) return -1;
   if (overran) {

@@ -38,8 +38,7 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
     error = "ffmpeg did not finish within " + std::to_string(limitMs / 1000) + " s and was stopped";
     return -1;
   }
-  if (waited != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(process.Get(), &code)) {
+  if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(process.Get(), &code)) {
     error = "waiting for ffmpeg failed: " + Win32ErrorTextOrCode(GetLastError());
     return -1;
   }

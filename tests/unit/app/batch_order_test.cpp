@@ -202,7 +202,8 @@ TEST(BatchOrderTest, TwinsAreNamesThatTheFileSystemTakesForOne) {
   // "A.pptx" and "a.pptx" in one folder: two files on Linux, whose outputs are two files too; one
   // file on Windows, where the second is refused as the first's twin.
   const std::vector<ConversionJob> jobs = {{"/d/A.pptx", "/o/A.pdf"}, {"/d/a.pptx", "/o/a.pdf"}};
-  BatchOrder order(jobs, false, [](const std::string&) { return false; }, ComparePathsAsTheFileSystemDoes);
+  BatchOrder order(
+      jobs, false, [](const std::string&) { return false; }, ComparePathsAsTheFileSystemDoes);
   ASSERT_EQ(0, order.NextToStart());
 #ifdef _WIN32
   const bool twins = true;

@@ -54,7 +54,8 @@ TEST(RoomForAnotherJobTest, FollowsWhatWorkersReallyHold) {
       {"room for one more of that size", 1, 1400 * MB, 1362 * MB, true},
       {"small workers never ask for less than planned", 2, 550 * MB, 200 * MB, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.room, RoomForAnotherJob(c.running, c.available, c.largest)) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.room, RoomForAnotherJob(c.running, c.available, c.largest)) << c.what;
 }
 
 TEST(WorkersForJobsTest, NeverMoreThanTheJobs) {

@@ -117,7 +117,8 @@ void RemoveDeadInstanceSockets(const std::string& folderName) {
   for (const std::string& name : sockets) {
     const std::string path = "/tmp/" + name;
     struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == geteuid()) unlink(path.c_str());
+    if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == geteuid())
+      unlink(path.c_str());
   }
 }
 
@@ -260,8 +261,8 @@ void OfficeInstance::MakeScratchDir() {
   if (!profileCopied_) WriteFreshProfile();
   std::random_device random;
   // Named after the scratch folder, so that a later run that finds the folder dead finds its sockets.
-  pipeName_ = PipeNamePrefix(scratchDir_.substr(scratchDir_.rfind('/') + 1)) +
-              std::to_string(random() % 1000000000u);
+  pipeName_ =
+      PipeNamePrefix(scratchDir_.substr(scratchDir_.rfind('/') + 1)) + std::to_string(random() % 1000000000u);
   sockets_ = {"/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + pipeName_};
   RegisterForEmergencyCleanup(0, scratchDir_, sockets_);
 }

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "uno/profile_cache.h"
 #include "transcode/child_process_posix.h"
+#include "uno/profile_cache.h"
 #include "uno/watchdog.h"
 #include "util/folders.h"
 #include "util/run_lock.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "uno/profile_cache.h"
+#include "util/folders.h"
 #include "util/paths.h"
 #include "util/posix_support.h"
-#include "util/folders.h"
 #include "util/run_lock.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <mutex>
 
 #include "uno/publish_file.h"
+#include "util/folders.h"
 #include "util/path_text.h"
 #include "util/posix_support.h"
-#include "util/system_error.h"
-#include "util/folders.h"
 #include "util/run_lock.h"
+#include "util/system_error.h"
 
 namespace {
 

@@ -460,8 +460,8 @@ std::shared_ptr<const MotionPath> ReadMotionPath(const std::string& path) {
 void PathPoint(const MotionPath& path, double progress, double* x, double* y) {
   const double left = Clamp01(progress) * path.along.back();
   // The first piece of some length that reaches `left`.
-  const std::size_t i = std::size_t(std::lower_bound(path.along.begin() + 1, path.along.end(), left) -
-                                    path.along.begin());
+  const std::size_t i =
+      std::size_t(std::lower_bound(path.along.begin() + 1, path.along.end(), left) - path.along.begin());
   std::size_t piece = i;
   while (piece < path.along.size() && path.along[piece] - path.along[piece - 1] <= 0) ++piece;
   if (piece >= path.along.size()) {
@@ -579,7 +579,8 @@ SpriteFrame EvaluateSprite(const std::vector<EffectAnimation>& effects, const Sp
     for (const AnimationPrimitive& p : effect.primitives)
       ordered.push_back({effect.start + p.begin, &p, played - p.begin});
   }
-  std::stable_sort(ordered.begin(), ordered.end(), [](const Timed& l, const Timed& r) { return l.begin < r.begin; });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Timed& l, const Timed& r) { return l.begin < r.begin; });
   for (const Timed& timed : ordered) {
     double progress = 0;
     if (UndrawnPrimitive(*timed.p).empty() && Progress(*timed.p, timed.at, &progress))

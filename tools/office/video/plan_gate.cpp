@@ -54,13 +54,14 @@ void SettleMedia(std::vector<SlideMedia>* media, const std::string& slide, std::
     m.step = std::max(0, m.step);
   }
   // A medium whose length is unknown cannot be placed: it was measured by decoding, so this is rare.
-  media->erase(std::remove_if(media->begin(), media->end(),
-                              [&](const SlideMedia& m) {
-                                if (UsableSeconds(m.seconds, -1) > 0) return false;
-                                notes->push_back(slide + ": \"" + m.file + "\" has no usable length; left out");
-                                return true;
-                              }),
-               media->end());
+  media->erase(
+      std::remove_if(media->begin(), media->end(),
+                     [&](const SlideMedia& m) {
+                       if (UsableSeconds(m.seconds, -1) > 0) return false;
+                       notes->push_back(slide + ": \"" + m.file + "\" has no usable length; left out");
+                       return true;
+                     }),
+      media->end());
 }
 
 void SettleBoxes(std::vector<SpriteBox>* boxes) {

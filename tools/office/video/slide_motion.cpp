@@ -1,6 +1,7 @@
 #include "video/slide_motion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <com/sun/star/animations/AnimationCalcMode.hpp>
 #include <com/sun/star/animations/AnimationFill.hpp>
 #include <com/sun/star/animations/AnimationNodeType.hpp>
@@ -28,7 +29,6 @@
 #include <com/sun/star/presentation/EffectPresetClass.hpp>
 #include <com/sun/star/presentation/ParagraphTarget.hpp>
 #include <cppuhelper/exc_hlp.hxx>
-#include <cmath>
 #include <cstdio>
 
 #include "uno/uno_text.h"

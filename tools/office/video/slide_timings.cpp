@@ -320,8 +320,9 @@ std::vector<SlideTiming> ReadPptxSlideTimings(const PackagePartStreamer& streamP
   const std::string mainPart = ResolvePartName("", mains.begin()->second);
   if (!exists(mainPart) || !exists(RelationshipsPartName(mainPart))) return {};
   std::vector<SlideTiming> timings;
-  for (const std::string& slidePart : SlidePartNames(mainPart, StreamedPart(streamPart, mainPart),
-                                                     StreamedPart(streamPart, RelationshipsPartName(mainPart)))) {
+  for (const std::string& slidePart :
+       SlidePartNames(mainPart, StreamedPart(streamPart, mainPart),
+                      StreamedPart(streamPart, RelationshipsPartName(mainPart)))) {
     if (!exists(slidePart)) return {};
     timings.push_back(SlideTimingOf(StreamedPart(streamPart, slidePart)));
   }

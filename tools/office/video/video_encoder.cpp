@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "transcode/ffmpeg_probe.h"
-#include "video/plan_gate.h"
 #include "util/text_lines.h"
+#include "video/plan_gate.h"
 
 namespace {
 
@@ -264,21 +264,24 @@ std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, cons
     std::string alpha = "lum(X,Y)";
     if (fades) alpha += "*(" + FramesExpression(opacity, "N", kFractionTolerance) + ")";
     for (MaskKind kind : kinds)
-      alpha += "*" + MaskExpression(kind, "(" + FramesExpression(progress(kind), "N", kFractionTolerance) + ")");
+      alpha +=
+          "*" + MaskExpression(kind, "(" + FramesExpression(progress(kind), "N", kFractionTolerance) + ")");
     const std::string colour = "[" + tag + "c]", plane = "[" + tag + "a]", masked = "[" + tag + "m]";
     text += ",split" + colour + plane + ";\n" + plane + "alphaextract,geq=lum='" + alpha + "'" + masked +
             ";\n" + colour + masked + "alphamerge";
   }
   if (turns) {
-    text += ",rotate=a='(" + FramesExpression(angle, "n", kAngleTolerance) + ")*PI/180':ow=" + std::to_string(canvas) +
-            ":oh=" + std::to_string(canvas) + ":c=black@0";
+    text += ",rotate=a='(" + FramesExpression(angle, "n", kAngleTolerance) +
+            ")*PI/180':ow=" + std::to_string(canvas) + ":oh=" + std::to_string(canvas) + ":c=black@0";
   }
   if (scales) {
-    text += ",scale=w='" + FramesExpression(w, "n", kPixelTolerance) + "':h='" + FramesExpression(h, "n", kPixelTolerance) + "':eval=frame";
+    text += ",scale=w='" + FramesExpression(w, "n", kPixelTolerance) + "':h='" +
+            FramesExpression(h, "n", kPixelTolerance) + "':eval=frame";
   }
   const std::string sprite_label = "[" + tag + "]";
-  text += sprite_label + ";\n" + base + sprite_label + "overlay=x='" + FramesExpression(x, "n", kPixelTolerance) + "':y='" +
-          FramesExpression(y, "n", kPixelTolerance) + "':eval=frame:format=yuv420" + out + ";\n";
+  text += sprite_label + ";\n" + base + sprite_label + "overlay=x='" +
+          FramesExpression(x, "n", kPixelTolerance) + "':y='" + FramesExpression(y, "n", kPixelTolerance) +
+          "':eval=frame:format=yuv420" + out + ";\n";
   return text;
 }
 

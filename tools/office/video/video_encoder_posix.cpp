@@ -12,15 +12,15 @@
 #include <iterator>
 #include <memory>
 
-#include "uno/publish_file.h"
-#include "video/video_encoder.h"
 #include "transcode/child_process_posix.h"
 #include "transcode/ffmpeg_probe.h"
 #include "transcode/ffmpeg_progress.h"
+#include "uno/publish_file.h"
 #include "util/path_text.h"
+#include "util/paths.h"
 #include "util/posix_support.h"
 #include "util/system_error.h"
-#include "util/paths.h"
+#include "video/video_encoder.h"
 
 namespace {
 

@@ -10,42 +10,42 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
-#include <com/sun/star/document/XStorageBasedDocument.hpp>
-#include <com/sun/star/drawing/XDrawPages.hpp>
-#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
-#include <com/sun/star/embed/ElementModes.hpp>
-#include <com/sun/star/embed/XStorage.hpp>
-#include <com/sun/star/io/XInputStream.hpp>
-#include <com/sun/star/io/XStream.hpp>
-#include <com/sun/star/packages/zip/ZipFileAccess.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XIndexReplace.hpp>
+#include <com/sun/star/document/XStorageBasedDocument.hpp>
+#include <com/sun/star/drawing/FillStyle.hpp>
+#include <com/sun/star/drawing/LineStyle.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/embed/ElementModes.hpp>
+#include <com/sun/star/embed/XStorage.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
+#include <com/sun/star/io/XStream.hpp>
+#include <com/sun/star/packages/zip/ZipFileAccess.hpp>
+#include <com/sun/star/style/NumberingType.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
-#include <com/sun/star/drawing/XShape.hpp>
-#include <com/sun/star/container/XIndexReplace.hpp>
-#include <com/sun/star/style/NumberingType.hpp>
-#include <com/sun/star/drawing/FillStyle.hpp>
-#include <com/sun/star/drawing/LineStyle.hpp>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
+#include "uno/deck_loading.h"
+#include "uno/helper_error.h"
+#include "uno/office_instance.h"
+#include "uno/slide_content.h"
+#include "uno/uno_text.h"
+#include "util/paths.h"
 #include "video/export_progress.h"
 #include "video/plan_gate.h"
+#include "video/slide_motion.h"
 #include "video/slide_timings.h"
 #include "video/video_chapters.h"
 #include "video/video_encoder.h"
-#include "uno/helper_error.h"
-#include "uno/office_instance.h"
-#include "uno/deck_loading.h"
-#include "uno/slide_content.h"
-#include "video/slide_motion.h"
-#include "uno/uno_text.h"
-#include "util/paths.h"
 
 using namespace css;
 
@@ -102,7 +102,7 @@ std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext
   if (!IsPackage(deckPath)) {
     std::ifstream in(deckPath, std::ios::binary);
     const int first = in.peek();
-    if (first != '<' && first != 0xEF) return {};  // neither XML nor a package: a .ppt
+    if (first != '<' && first != 0xEF) return {};           // neither XML nor a package: a .ppt
     return OdpSlideTimings([&in](const PartPieces& take) {  // nothing for XML that is no flat presentation
       char piece[1 << 16];
       while (in.read(piece, sizeof piece) || in.gcount() > 0) {
@@ -506,7 +506,8 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
       double seconds = -1;
       if (!file.empty() && (probe.seconds <= 0 || !(probe.sound || picture)))
         why = "\"" + file + "\" has no sound or pictures that ffmpeg can read";
-      else if (!file.empty() && (seconds = DecodedSeconds("ffmpeg", file, MediaDecodeTimeLimit(probe.seconds))) < 0)
+      else if (!file.empty() &&
+               (seconds = DecodedSeconds("ffmpeg", file, MediaDecodeTimeLimit(probe.seconds))) < 0)
         why = "\"" + file + "\" is damaged: ffmpeg cannot decode it to its end";
       else if (!file.empty() && seconds == 0)
         why = "\"" + file + "\" has nothing that plays";
@@ -519,8 +520,8 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
       media.file = file;
       media.seconds = seconds;
       if (std::fabs(probe.seconds - seconds) > 1)
-        std::fprintf(stderr, "[DEBUG] Slide %zu: \"%s\" claims %.2f s and plays %.2f s.\n", i + 1, file.c_str(),
-                     probe.seconds, seconds);
+        std::fprintf(stderr, "[DEBUG] Slide %zu: \"%s\" claims %.2f s and plays %.2f s.\n", i + 1,
+                     file.c_str(), probe.seconds, seconds);
       media.sound = probe.sound;
       media.picture = picture;
       if (picture) media.area = ShapeArea(start.shape, pages[i]);
@@ -559,7 +560,8 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
     throw SaveError("no slide of the presentation is shown for any time");
   std::fprintf(stderr, "[DEBUG] The video is planned in %.2f s: %lld frames, %zu pictures, %zu sprites.\n",
                std::chrono::duration<double>(std::chrono::steady_clock::now() - planStart).count(),
-               static_cast<long long>(timeline.totalFrames), timeline.pictures.size(), timeline.sprites.size());
+               static_cast<long long>(timeline.totalFrames), timeline.pictures.size(),
+               timeline.sprites.size());
 
   const VideoFrameSize size = VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
                                                 OptionalProperty<sal_Int32>(pages[0], "Height", 0));

@@ -100,7 +100,8 @@ TEST(XmlStreamReader, ReadsPieceByPieceAndStopsWithTheRootElement) {
   events.start = [&seen](const office::XmlElement& element) { seen += element.name.local + " "; };
   office::XmlStreamReader reader(events);
   bool wanted = true;
-  for (std::size_t at = 0; at < document.size() && wanted; at += 5) wanted = reader.Feed(document.data() + at, 5);
+  for (std::size_t at = 0; at < document.size() && wanted; at += 5)
+    wanted = reader.Feed(document.data() + at, 5);
   EXPECT_FALSE(wanted);  // the root ended: no more is wanted
   EXPECT_FALSE(reader.Feed("   ", 3));
   EXPECT_TRUE(reader.Finish());

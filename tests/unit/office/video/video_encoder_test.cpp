@@ -92,7 +92,9 @@ TEST(FitLinearPiecesTest, KeepsEachSeriesWithinItsTolerance) {
   // A fade in with acceleration and deceleration (half a second each side of 1.5 s).
   for (int f = 0; f <= 45; ++f) {
     const double p = f / 45.0, a = 1.0 / 3, rate = 1 / (1 - a);
-    eased.push_back(p < a ? rate * p * p / (2 * a) : p <= 1 - a ? rate * (p - a / 2) : 1 - rate * (1 - p) * (1 - p) / (2 * a));
+    eased.push_back(p < a        ? rate * p * p / (2 * a)
+                    : p <= 1 - a ? rate * (p - a / 2)
+                                 : 1 - rate * (1 - p) * (1 - p) / (2 * a));
   }
   // A shape grown over 30 minutes, in pixels: one straight piece whatever its length.
   for (int f = 0; f < 30 * 60 * 30; ++f) grown.push_back(100 + f * 0.01);
