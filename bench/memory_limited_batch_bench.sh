@@ -24,7 +24,8 @@ if [ -f /sys/fs/cgroup/cgroup.controllers ]; then
   group=/sys/fs/cgroup${own%/}/slidarex-bench-$$
   mkdir "$group"
   echo $((limit_mb << 20)) >"$group/memory.max"
-  limit_file=memory.max peak_file=memory.peak events() { grep -E '^(max|oom_kill) ' "$group/memory.events" | paste -sd' '; }
+  limit_file=memory.max peak_file=memory.peak
+  events() { grep -E '^(max|oom_kill) ' "$group/memory.events" | paste -sd' '; }
 else
   own=$(sed -n 's/^[0-9]*:\([^:]*,\)\{0,1\}memory\(,[^:]*\)\{0,1\}:\(.*\)/\3/p' /proc/self/cgroup)
   group=/sys/fs/cgroup/memory${own%/}/slidarex-bench-$$
