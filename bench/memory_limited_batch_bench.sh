@@ -15,6 +15,8 @@ source "$root/bench/bench_lib.sh"
 [ -x "$bin/slidarex" ] && [ -x "$bin/slidarex-office" ] || { echo "build slidarex and slidarex-office in $bin" >&2; exit 2; }
 [ "$(id -u)" = 0 ] || { echo "a memory control group of its own needs root" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/slidarex-memory-bench.XXXXXX")
+group=
+trap 'rm -rf "$work"; [ -z "$group" ] || rmdir "$group" 2>/dev/null || true' EXIT
 export TMP=$work/tmp TMPDIR=$work/tmp
 mkdir -p "$TMP" "$work/decks" "$work/out"
 
@@ -34,7 +36,6 @@ else
   limit_file=memory.limit_in_bytes peak_file=memory.max_usage_in_bytes
   events() { echo "limit hit $(cat "$group/memory.failcnt") times, $(awk '/oom_kill /{print $2}' "$group/memory.oom_control") processes killed"; }
 fi
-trap 'rm -rf "$work"; rmdir "$group" 2>/dev/null || true' EXIT
 
 # Heavy decks: 30 slides each, every slide with the effects deck's moving shapes and a page of text.
 for ((d = 1; d <= decks; d++)); do
