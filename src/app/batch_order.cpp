@@ -9,29 +9,31 @@
 
 namespace {
 
-bool SamePath(const std::string& a, const std::string& b) {
-  return !a.empty() && ComparePathsNoCase(a.c_str(), b.c_str()) == 0;
-}
-
-bool SharePath(const ConversionJob& a, const ConversionJob& b) {
-  return SamePath(a.inputPath, b.inputPath) || SamePath(a.inputPath, b.outputPath) ||
-         SamePath(a.outputPath, b.inputPath) || SamePath(a.outputPath, b.outputPath);
+bool SharePath(const ConversionJob& a, const ConversionJob& b, PathCompare compare) {
+  auto same = [compare](const std::string& x, const std::string& y) {
+    return !x.empty() && compare(x.c_str(), y.c_str()) == 0;
+  };
+  return same(a.inputPath, b.inputPath) || same(a.inputPath, b.outputPath) ||
+         same(a.outputPath, b.inputPath) || same(a.outputPath, b.outputPath);
 }
 
 }  // namespace
 
-const ConversionJob* EarlierJobWithOutput(const ConversionJob& job, const std::vector<ConversionJob>& written) {
+const ConversionJob* EarlierJobWithOutput(const ConversionJob& job, const std::vector<ConversionJob>& written,
+                                          PathCompare compare) {
   for (const ConversionJob& earlier : written) {
-    if (ComparePathsNoCase(earlier.outputPath.c_str(), job.outputPath.c_str()) == 0) return &earlier;
+    if (compare(earlier.outputPath.c_str(), job.outputPath.c_str()) == 0) return &earlier;
   }
   return nullptr;
 }
 
-BatchOrder::BatchOrder(std::vector<ConversionJob> jobs, bool skipExisting, PathExists outputExists)
+BatchOrder::BatchOrder(std::vector<ConversionJob> jobs, bool skipExisting, PathExists outputExists,
+                       PathCompare compare)
     : jobs_(std::move(jobs)),
       slots_(jobs_.size()),
       skipExisting_(skipExisting),
-      outputExists_(std::move(outputExists)) {}
+      outputExists_(std::move(outputExists)),
+      compare_(compare) {}
 
 int BatchOrder::NextToStart() {
   while (decided_ < jobs_.size()) {
@@ -47,7 +49,7 @@ int BatchOrder::NextToStart() {
 
 bool BatchOrder::SharesPathWithRunningJob(std::size_t index) const {
   return std::any_of(running_.begin(), running_.end(),
-                     [&](std::size_t other) { return SharePath(jobs_[index], jobs_[other]); });
+                     [&](std::size_t other) { return SharePath(jobs_[index], jobs_[other], compare_); });
 }
 
 bool BatchOrder::DecideWithoutConversion(std::size_t index) {
@@ -56,7 +58,7 @@ bool BatchOrder::DecideWithoutConversion(std::size_t index) {
   if (skipExisting_ && outputExists_(job.outputPath)) {
     slot.lines = "[skip] " + PrintableText(job.inputPath) + " ==> " + PrintableText(job.outputPath) + "\n";
     slot.skipped = true;
-  } else if (const ConversionJob* twin = EarlierJobWithOutput(job, written_)) {
+  } else if (const ConversionJob* twin = EarlierJobWithOutput(job, written_, compare_)) {
     // Two inputs of one name (talk.ppt, talk.pptx) would give one output: the second would silently
     // replace the first.
     const std::string in = PrintableText(job.inputPath), out = PrintableText(job.outputPath);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/input_expansion.h"
+#include "util/paths.h"
 
 // How a converted job ended: its result code, and whether it wrote its output ("[OK]").
 struct JobOutcome {
@@ -24,14 +25,21 @@ struct JobOutcome {
   bool written;
 };
 
-// The job among `written` (jobs of this run that wrote their outputs) whose output is `job`'s own,
-// compared ignoring letter case: converting `job` would replace that output. Null when there is none.
-const ConversionJob* EarlierJobWithOutput(const ConversionJob& job, const std::vector<ConversionJob>& written);
+// How two paths are compared: 0 when they name the same file. Windows' file system ignores letter case
+// (ComparePathsNoCase, the default); Linux's does not (ComparePathsAsTheFileSystemDoes there).
+using PathCompare = int (*)(const char* a, const char* b);
+
+// The job among `written` (jobs of this run that wrote their outputs) whose output is `job`'s own, by
+// `compare`: converting `job` would replace that output. Null when there is none.
+const ConversionJob* EarlierJobWithOutput(const ConversionJob& job, const std::vector<ConversionJob>& written,
+                                          PathCompare compare = ComparePathsNoCase);
 
 class BatchOrder {
  public:
   using PathExists = std::function<bool(const std::string& path)>;
-  BatchOrder(std::vector<ConversionJob> jobs, bool skipExisting, PathExists outputExists);
+  // Paths are the same by `compare` (twins, and jobs that share a path).
+  BatchOrder(std::vector<ConversionJob> jobs, bool skipExisting, PathExists outputExists,
+             PathCompare compare = ComparePathsNoCase);
 
   // The next job in batch order that is to be converted, now marked as started; -1 when none may
   // start now (every job is decided, or the next one waits for a job that shares a path with it).
@@ -65,6 +73,7 @@ class BatchOrder {
   std::vector<Slot> slots_;
   bool skipExisting_;
   PathExists outputExists_;
+  PathCompare compare_;
   std::vector<std::size_t> running_;
   std::vector<ConversionJob> written_;
   std::size_t decided_ = 0;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "util/paths.h"
 #include "util/posix_support.h"
 #include "util/printable_text.h"
+#include "util/process_memory_posix.h"
 #include "util/progress_line.h"
 #include "util/temp_files.h"
 
@@ -67,6 +69,7 @@ class Worker {
   void Close() { channel_.Close(); }
   void Reap() { child_.Wait(-1); }
   void Kill() { child_.Stop(0); }
+  pid_t pid() const { return child_.pid(); }
   std::string EndText() const { return child_.EndText(); }
   bool EndedByInterrupt() const {
     return child_.ExitedWith(128 + SIGINT) || child_.ExitedWith(128 + SIGTERM) || child_.ExitedWith(128 + SIGHUP);
@@ -167,12 +170,18 @@ class Pool {
   void FailJob(int index, std::string lines, const std::string& reason);
   // Shows the text of the earliest job that has one; erases the line when none has.
   void ShowEarliestProgress();
+  // What the busy workers hold now (each with its helper, LibreOffice and encoders): the largest so far.
+  void MeasureWorkers();
+  int BusyCount() const;
 
   BatchOrder& order_;
   const PoolSettings& settings_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::string progressShown_;
+  std::int64_t largestWorker_ = 0;
 };
+
+std::int64_t AvailableMemoryBytes();
 
 int Pool::Run() {
   for (;;) {
@@ -192,6 +201,9 @@ void Pool::StartJobs() {
   for (;;) {
     Worker* worker = IdleWorker();
     if (!worker && workers_.size() >= std::size_t(settings_.workers)) return;
+    // Another deck at once only where the memory holds one more worker as large as the largest yet.
+    const int busy = BusyCount();
+    if (busy > 0 && !RoomForAnotherJob(busy, AvailableMemoryBytes(), largestWorker_)) return;
     const int next = order_.NextToStart();
     if (next < 0) return;
     if (!worker) {
@@ -227,6 +239,18 @@ Worker* Pool::IdleWorker() {
   return nullptr;
 }
 
+int Pool::BusyCount() const {
+  int busy = 0;
+  for (const auto& worker : workers_) busy += worker->job >= 0 ? 1 : 0;
+  return busy;
+}
+
+void Pool::MeasureWorkers() {
+  for (const auto& worker : workers_) {
+    if (worker->job >= 0) largestWorker_ = std::max(largestWorker_, ResidentBytesOfTree(worker->pid()));
+  }
+}
+
 bool Pool::AnyBusy() const {
   for (const auto& worker : workers_) {
     if (worker->job >= 0) return true;
@@ -240,9 +264,13 @@ void Pool::WaitForWorkers() {
     ready.push_back({worker->channel(), POLLIN, 0});
     ready.push_back({worker->output(), POLLIN, 0});  // a closed output (-1) is left out by poll
   }
-  while (poll(ready.data(), ready.size(), -1) < 0) {
-    if (errno != EINTR) return;
+  // Woken at least once a second to measure the workers while they work.
+  int polled;
+  while ((polled = poll(ready.data(), ready.size(), 1000)) <= 0) {
+    if (polled < 0 && errno != EINTR) return;
+    MeasureWorkers();
   }
+  MeasureWorkers();
   std::vector<Worker*> gone;
   for (std::size_t i = 0; i < workers_.size(); ++i) {
     Worker& worker = *workers_[i];
@@ -339,6 +367,14 @@ std::int64_t AvailableMemoryBytes() {
     const std::string folder = "/sys/fs/cgroup" + group;
     const std::int64_t room =
         CgroupRoom(ReadWholeFile(folder + "/memory.max"), ReadWholeFile(folder + "/memory.current"));
+    if (room >= 0 && (available < 0 || room < available)) available = room;
+  }
+  // Version 1 of control groups (older systems, containers): its limit in the memory hierarchy.
+  const std::string oldGroup = CgroupV1MemoryPathFromProcSelf(ReadWholeFile("/proc/self/cgroup"));
+  if (!oldGroup.empty()) {
+    const std::string folder = "/sys/fs/cgroup/memory" + oldGroup;
+    const std::int64_t room = CgroupRoom(ReadWholeFile(folder + "/memory.limit_in_bytes"),
+                                         ReadWholeFile(folder + "/memory.usage_in_bytes"));
     if (room >= 0 && (available < 0 || room < available)) available = room;
   }
   return available;
@@ -453,8 +489,13 @@ int RunBatchWorker() {
   const int channel = TakeChannel();
   if (channel < 0) return 2;
   // Stopped by the run, the worker stops its LibreOffice and removes its temporary files.
-  CleanUpOnInterrupt(RemoveTempFiles);
+  HoldTempFilesLock();
+  CleanUpOnInterrupt([] {
+    RemoveTempFiles();
+    ReleaseTempFilesLock();
+  });
   ServeJobs(channel, ConvertAndReport, role == "progress");
   RemoveTempFiles();
+  ReleaseTempFilesLock();
   return 0;
 }

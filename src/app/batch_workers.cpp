@@ -21,6 +21,11 @@ int AffordableWorkers(int cores, std::int64_t availableBytes) {
   return int(std::max<std::int64_t>(workers, 1));
 }
 
+bool RoomForAnotherJob(int running, std::int64_t availableBytes, std::int64_t largestWorkerBytes) {
+  if (running <= 0 || availableBytes < 0) return true;
+  return availableBytes >= std::max(largestWorkerBytes, kWorkerMemoryBytes);
+}
+
 int WorkersForJobs(int wanted, std::size_t jobCount) {
   return int(std::max<std::size_t>(1, std::min<std::size_t>(std::size_t(std::max(wanted, 1)), jobCount)));
 }
@@ -55,6 +60,24 @@ std::string CgroupPathFromProcSelf(const std::string& cgroup) {
   at += at == 0 ? 3 : 4;
   const std::string path = cgroup.substr(at, cgroup.find('\n', at) - at);
   return path.empty() || path[0] != '/' ? std::string() : path == "/" ? std::string() : path;
+}
+
+std::string CgroupV1MemoryPathFromProcSelf(const std::string& cgroup) {
+  std::size_t start = 0;
+  while (start < cgroup.size()) {
+    std::size_t end = cgroup.find('\n', start);
+    if (end == std::string::npos) end = cgroup.size();
+    const std::string line = cgroup.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find(':'),
+                      second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+    const std::string path = line.substr(second + 1);
+    if (controllers.find(",memory,") != std::string::npos && !path.empty() && path[0] == '/' && path != "/")
+      return path;
+  }
+  return std::string();
 }
 
 std::int64_t CgroupRoom(const std::string& memoryMax, const std::string& memoryCurrent) {

@@ -21,6 +21,13 @@ bool ParseJobsSetting(const std::string& text, int* workers);
 // unknown and bounds nothing.
 int AffordableWorkers(int cores, std::int64_t availableBytes);
 
+// Whether one more job may start beside `running` jobs: always when none runs; else only when the
+// memory available now (negative: unknown, no bound) leaves room for one more worker as large as the
+// largest one measured in this run (`largestWorkerBytes`, a worker with its helper, LibreOffice and
+// encoders; kWorkerMemoryBytes while none is measured yet). A batch of large decks on a machine with
+// little memory then runs fewer at once instead of being killed.
+bool RoomForAnotherJob(int running, std::int64_t availableBytes, std::int64_t largestWorkerBytes);
+
 // The workers of a batch of `jobCount` jobs that `wanted` workers would run: never more than the jobs.
 int WorkersForJobs(int wanted, std::size_t jobCount);
 
@@ -30,6 +37,9 @@ std::int64_t AvailableFromMeminfo(const std::string& meminfo);
 // The run's control group (version 2) from the text of /proc/self/cgroup ("0::<path>"); empty when
 // there is none.
 std::string CgroupPathFromProcSelf(const std::string& cgroup);
+// The run's memory control group of version 1 ("<n>:memory:<path>", also among other controllers);
+// empty when there is none or it is the root.
+std::string CgroupV1MemoryPathFromProcSelf(const std::string& cgroup);
 // What a control group's memory limit leaves, from the texts of its memory.max and memory.current;
 // -1 when it has no limit ("max") or the texts say nothing.
 std::int64_t CgroupRoom(const std::string& memoryMax, const std::string& memoryCurrent);

@@ -129,12 +129,19 @@ int RunSlidarex(int argc, char** argv) {
   if (!ChooseBatchWorkers(jobs, &workers) || !VideoSettingsAccepted()) return kExitStartupFailed;
 
   // Interrupted, the run stops its children and leaves none of its temporary files behind.
-  CleanUpOnInterrupt(RemoveTempFiles);
+  HoldTempFilesLock();
+  CleanUpOnInterrupt([] {
+    RemoveTempFiles();
+    ReleaseTempFilesLock();
+  });
   RemoveDeadRunsTempFiles();
 
-  BatchOrder order(std::move(jobs), options.skipExisting != 0,
-                   [](const std::string& path) { return GetPathKind(path.c_str()) != kPathMissing; });
+  BatchOrder order(
+      std::move(jobs), options.skipExisting != 0,
+      [](const std::string& path) { return GetPathKind(path.c_str()) != kPathMissing; },
+      ComparePathsAsTheFileSystemDoes);
   const int result = workers > 1 ? RunBatchInPool(order, workers) : RunInTurn(order, ConvertAndReport, PrintNow);
   RemoveTempFiles();
+  ReleaseTempFilesLock();
   return result;
 }

@@ -330,8 +330,11 @@ bool ReadChunk(int fd, const std::function<void(const char*, std::size_t)>& onCh
 }  // namespace
 
 bool RunWithOutputPipe(ChildOptions options, const std::function<void(const char*, std::size_t)>& onChunk,
-                       ChildProcess& child, std::string* error,
-                       const std::function<void(const char*)>& trace) {
+                       ChildProcess& child, std::string* error, const std::function<void(const char*)>& trace,
+                       std::int64_t limitMs, bool* overran) {
+  if (overran) *overran = false;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     *error = CallFailed("pipe2");
@@ -348,6 +351,11 @@ bool RunWithOutputPipe(ChildOptions options, const std::function<void(const char
   // After the child has ended, the last reads must not wait for a grandchild's writes.
   fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
   for (;;) {
+    if (limitMs >= 0 && std::chrono::steady_clock::now() >= deadline) {
+      child.Stop(0);
+      if (overran) *overran = true;
+      break;
+    }
     pollfd entry = {ends[0], POLLIN, 0};
     const int ready = poll(&entry, 1, kPollIntervalMs);
     if (ready < 0 && errno == EINTR) continue;

@@ -74,10 +74,13 @@ class ChildProcess {
 // set here) and hands each chunk it writes to `onChunk`, in order, as it arrives. Returns once the
 // child has ended and the pipe is drained; a grandchild that keeps the pipe open does not hold the
 // call. False with `error` set when the child cannot be started. `trace` (may be empty) hears of read
-// and poll failures, which end the collection early. Afterwards `child` tells how the child ended.
+// and poll failures, which end the collection early. Afterwards `child` tells how the child ended. With
+// `limitMs` (not negative), a child that runs longer is killed (with its group) at that time, and
+// `overran` (may be null) says so.
 bool RunWithOutputPipe(ChildOptions options, const std::function<void(const char*, std::size_t)>& onChunk,
                        ChildProcess& child, std::string* error,
-                       const std::function<void(const char*)>& trace = nullptr);
+                       const std::function<void(const char*)>& trace = nullptr, std::int64_t limitMs = -1,
+                       bool* overran = nullptr);
 
 // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread (and so in every thread it starts later)
 // and takes them in a thread of its own: there the progress line is cleared for good (where one is

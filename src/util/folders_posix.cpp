@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "util/folders.h"
+#include "util/path_text.h"
 #include "util/posix_support.h"
+#include "util/run_lock.h"
 
 namespace {
 
@@ -31,23 +33,40 @@ void RemoveTree(const std::string& path) {
   if (!path.empty()) nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-void RemoveDeadRunsLeftovers(const std::string& folder, const std::string& prefix) {
-  std::vector<std::string> leftovers;
+void RemoveDeadRunsLeftovers(const std::string& folder, const std::string& prefix,
+                             const std::function<void(const std::string& name)>& alsoRemove) {
+  std::vector<std::string> names;
   if (DirHandle dir{opendir(folder.c_str())}) {
     while (dirent* entry = readdir(dir.get())) {
       const std::string name = entry->d_name;
       if (name.compare(0, prefix.size(), prefix) != 0) continue;
       char* end = nullptr;
       const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-      if (pid <= 0 || *end != '-') continue;
-      const std::string path = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + name;
-      struct stat info;
-      if (lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) ||
-          info.st_uid != geteuid())
-        continue;
-      if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-      leftovers.push_back(path);
+      if (pid > 0 && *end == '-') names.push_back(name);
     }
   }
-  for (const std::string& path : leftovers) RemoveTree(path);
+  const std::string base = folder + (folder.empty() || folder.back() != '/' ? "/" : "");
+  for (const std::string& name : names) {
+    const std::string path = base + name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) continue;
+    RunLock proof;
+    if (!proof.TakeFromDeadRun(path + "/" + kRunLockName)) continue;
+    if (alsoRemove) alsoRemove(name);
+    RemoveTree(path);  // the lock file with it; held until the folder is gone
+  }
+}
+
+void RemoveDeadScratchFilesBeside(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DirHandle dir{opendir(folder.empty() ? "." : folder.c_str())}) {
+    while (dirent* entry = readdir(dir.get())) {
+      if (IsScratchName(entry->d_name, nullptr)) names.push_back(entry->d_name);
+    }
+  }
+  const std::string base = folder.empty() ? "" : folder + (folder.back() == '/' ? "" : "/");
+  for (const std::string& name : names) {
+    RunLock proof;
+    if (proof.TakeFromDeadRun(base + name)) proof.RemoveFile();
+  }
 }

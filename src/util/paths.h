@@ -63,6 +63,9 @@ std::string ReadWholeFile(const std::string& path);
 
 // 0 when equal with the ASCII letters folded; else the difference of the first differing folded bytes.
 int ComparePathsNoCase(const char* a, const char* b);
+// The comparison of this platform's file system: ComparePathsNoCase on Windows; byte for byte on
+// Linux, where "A.pptx" and "a.pptx" are two files.
+int ComparePathsAsTheFileSystemDoes(const char* a, const char* b);
 
 // Prints the one line that refuses a path too long for the program's buffers: "[Error] The <which>
 // path is longer than <limit> characters."

@@ -24,3 +24,5 @@ bool ReadExecutablePath(char* buffer, std::size_t size) {
   buffer[length] = '\0';
   return true;
 }
+
+int ComparePathsAsTheFileSystemDoes(const char* a, const char* b) { return std::strcmp(a, b); }

@@ -29,3 +29,5 @@ bool ReadExecutablePath(char* buffer, std::size_t size) {
   DWORD length = GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));
   return length > 0 && length < size;
 }
+
+int ComparePathsAsTheFileSystemDoes(const char* a, const char* b) { return ComparePathsNoCase(a, b); }

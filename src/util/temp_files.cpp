@@ -158,6 +158,10 @@ void RemoveTempFilesFrom(std::size_t first) {
 
 void RemoveDeadRunsTempFiles() { DeleteDeadRunsTempFiles(TempDirectory(), "zntv-"); }
 
+void HoldTempFilesLock() { HoldRunTempNamesLock(TempDirectory(), "zntv-", CurrentProcessId()); }
+
+void ReleaseTempFilesLock() { ReleaseRunTempNamesLock(); }
+
 const std::vector<std::string>& TempFileList() { return g_state.files; }
 
 void ResetTempFilesForTesting(const TempNameSources* sources) {

@@ -25,6 +25,13 @@ void RemoveTempFilesFrom(std::size_t first);
 // killed outright cannot delete its own). Only on systems where a name's process can be checked.
 void RemoveDeadRunsTempFiles();
 
+// Marks this process's temporary files as a live run's until ReleaseTempFilesLock or the process's
+// end (a lock on a file beside them), so that no other run's sweep takes them for a dead run's: not
+// even one in another PID namespace or on another machine that shares the folder. Call it before the
+// first name is made.
+void HoldTempFilesLock();
+void ReleaseTempFilesLock();
+
 // The names handed out so far, in order.
 const std::vector<std::string>& TempFileList();
 

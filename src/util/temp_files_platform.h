@@ -30,5 +30,14 @@ bool DeleteTempFile(const char* path);
 bool EndsWithSeparatorByte(const std::string& text, bool (*isLeadByte)(unsigned char));
 
 // Deletes the files of `directory` whose names begin with `prefix` and a process number ("zntv-123-")
-// when that process no longer exists and the file is ours. Nothing where processes cannot be checked.
+// when the run of that number provably ended and the file is ours: no live run holds the lock file
+// "<prefix><number>.lock" beside them (HoldRunTempNamesLock). Files that no lock file speaks for (a run
+// that held none) go when no process of that number exists here. Nothing where processes cannot be
+// checked.
 void DeleteDeadRunsTempFiles(const std::string& directory, const std::string& prefix);
+
+// Holds the lock file "<prefix><processId>.lock" in `directory` (shared: a run of the same number in
+// another PID namespace may hold it too) until ReleaseRunTempNamesLock or the process's end; then the
+// file goes, unless another run still holds it. No-ops where nothing is swept.
+void HoldRunTempNamesLock(const std::string& directory, const std::string& prefix, int processId);
+void ReleaseRunTempNamesLock();

@@ -44,3 +44,7 @@ bool DeleteTempFile(const char* path) { return DeleteFileA(path) != FALSE; }
 
 // A Windows process number is reused too quickly to prove that a file's run has gone.
 void DeleteDeadRunsTempFiles(const std::string&, const std::string&) {}
+
+// Nothing is swept here, so nothing needs the proof of a live run.
+void HoldRunTempNamesLock(const std::string&, const std::string&, int) {}
+void ReleaseRunTempNamesLock() {}

@@ -17,9 +17,15 @@ using Settings = std::vector<std::string>;
 // here wants a constant frame rate, so the frames are laid out at the video's rate first.
 std::string EvenSize(const std::string& fps) { return "fps=" + fps + ",scale=trunc(iw/2)*2:trunc(ih/2)*2"; }
 
+// A deck's video is mostly still pictures held for seconds or minutes, laid out as identical frames at
+// the video's rate: x264's look-ahead, scene-cut detection and finer motion search cost most of the time
+// on frames that change nothing. Without them a still slide encodes about three times as fast (10
+// minutes: 90 s instead of 259 s on a busy machine; bench/hostile_costs_bench.sh) for a file 7% larger.
 Settings H264Aac(const std::string& fps) {
-  return {"-vf", EvenSize(fps), "-c:v",    "libx264", "-preset", "veryfast", "-crf",
-          "23",  "-pix_fmt",    "yuv420p", "-c:a",    "aac",     "-b:a",     "128k"};
+  return {"-vf",     EvenSize(fps), "-c:v",         "libx264",
+          "-preset", "veryfast",    "-x264-params", "rc-lookahead=0:scenecut=0:keyint=300:me=dia:subme=0:ref=1",
+          "-crf",    "23",          "-pix_fmt",     "yuv420p",
+          "-c:a",    "aac",         "-b:a",         "128k"};
 }
 
 Settings Append(Settings base, const Settings& more) {
@@ -102,6 +108,13 @@ std::vector<std::string> FfmpegArguments(const std::string& input, const std::st
   }
   args.push_back("file:" + (formatNamed && !writeTo.empty() ? writeTo : output));
   return args;
+}
+
+long long TranscodeTimeLimitMs(double inputSeconds) {
+  constexpr double kUnknownLimitSeconds = 4 * 3600.0;
+  // Computed in seconds and held below a year: no input's claim overflows it.
+  const double seconds = inputSeconds > 0 ? 120 + 4 * std::min(inputSeconds, 3e7) : kUnknownLimitSeconds;
+  return static_cast<long long>(seconds * 1000);
 }
 
 double ResultTolerance(double expected) { return std::max(0.5, expected * 0.01); }

@@ -21,6 +21,12 @@ std::vector<std::string> FfmpegArguments(const std::string& input, const std::st
                                          double inputSeconds = -1, int framesPerSecond = 30,
                                          const std::string& writeTo = "");
 
+// How long ffmpeg may take for an input of `inputSeconds` (negative: unknown) before it is stopped, in
+// milliseconds: 2 minutes plus four times the video's length (converting runs faster than playing, so
+// reaching it means that ffmpeg hangs), and 4 hours (as long as the converter waits for a video
+// export) where the length is unknown.
+long long TranscodeTimeLimitMs(double inputSeconds);
+
 // How much shorter than its input of `expected` seconds a result may be and still count as whole: half
 // a second, or 1% of a long input (see Shortfall in transcode/ffmpeg_probe.h).
 double ResultTolerance(double expected);

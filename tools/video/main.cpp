@@ -60,10 +60,12 @@ int Transcode(const std::string& ffmpeg, const std::string& input, const std::st
   // An interrupt (also sent when the converter dies) stops ffmpeg and takes the scratch file away.
   CleanUpOnInterrupt([] { std::remove(g_scratch.c_str()); });
 
+  // A file of our own, made afresh (nothing planted at its name is written through), then claimed for
+  // as long as this run lives, before the dead runs' scratch files beside it go.
+  std::string messages, error, written;
+  if (!CreateScratchFile(g_scratch, &written, error) || !ClaimScratchFile(g_scratch, error)) return Fail(error);
   const std::string ffprobe = FfprobeBeside(ffmpeg);
   const double expected = ProbeDuration(ffprobe, input);
-  std::string messages, error, written;
-  if (!CreateScratchFile(g_scratch, &written, error)) return Fail(error);
   std::vector<std::string> arguments = FfmpegArguments(input, g_scratch, expected, framesPerSecond, written);
   std::function<void(double)> report;
   if (ReportsProgress()) {
@@ -73,7 +75,7 @@ int Transcode(const std::string& ffmpeg, const std::string& input, const std::st
       std::fprintf(stderr, "%s\n", TranscoderProgressLine(seconds, expected).c_str());
     };
   }
-  const int code = RunAndWait(ffmpeg, arguments, messages, error, report);
+  const int code = RunAndWait(ffmpeg, arguments, messages, error, report, TranscodeTimeLimitMs(expected));
   std::string reason;
   if (code < 0) {
     reason = error;

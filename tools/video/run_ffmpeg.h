@@ -23,9 +23,11 @@ bool IsProgramFile(const std::string& path);
 // Where the platform reads what ffmpeg writes (kWatchesFfmpegOutput), `onProgress` (may be empty)
 // takes ffmpeg's progress reports ("-progress pipe:1" among `arguments`): each block's seconds of
 // video written, while the reports themselves are left out of our standard error and `messages`.
+// A program that runs longer than `limitMs` (not negative) is stopped: -1, `error` says so.
 extern const bool kWatchesFfmpegOutput;
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& messages,
-               std::string& error, const std::function<void(double seconds)>& onProgress = nullptr);
+               std::string& error, const std::function<void(double seconds)>& onProgress = nullptr,
+               long long limitMs = -1);
 
 // What `program` writes to its standard output, for a short query such as a probe; empty when it
 // cannot be run.
@@ -43,6 +45,12 @@ bool ReplaceFileWith(const std::string& from, const std::string& to, std::string
 
 // Whether `path` is an existing folder.
 bool IsFolder(const std::string& path);
+
+// Makes the scratch file at `path` (created here when missing) this run's for as long as it lives, and
+// removes first what runs that provably ended left beside it (their scratch files, each its writer's
+// lock), so that a transcoder killed outright leaves nothing for good. False with `error` set when the
+// file cannot be made.
+bool ClaimScratchFile(const std::string& path, std::string& error);
 
 // A number that no other running process uses, for scratch names.
 unsigned long ProcessNumber();

@@ -10,6 +10,9 @@
 #include "run_ffmpeg.h"
 #include "transcode/child_process_posix.h"
 #include "transcode/ffmpeg_progress.h"
+#include "util/folders.h"
+#include "util/path_text.h"
+#include "util/run_lock.h"
 #include "util/system_error.h"
 
 const char kFfmpegProgramName[] = "ffmpeg";
@@ -37,7 +40,7 @@ const bool kWatchesFfmpegOutput = true;
 const bool kFollowsVideoSettings = true;
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& messages,
-               std::string& error, const std::function<void(double)>& onProgress) {
+               std::string& error, const std::function<void(double)>& onProgress, long long limitMs) {
   ChildProcess child;
   FfmpegProgressFilter reports;
   auto pass = [&messages](const std::string& text) {
@@ -49,9 +52,15 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
     pass(reports.Pass(chunk, length));
     if (reports.TakeBlockEnd() && reports.seconds() >= 0) onProgress(reports.seconds());
   };
-  const bool ran = RunWithOutputPipe(FfmpegOptions(program, arguments), show, child, &error);
+  bool overran = false;
+  const bool ran =
+      RunWithOutputPipe(FfmpegOptions(program, arguments), show, child, &error, nullptr, limitMs, &overran);
   pass(reports.Finish());
   if (!ran) return -1;
+  if (overran) {
+    error = "ffmpeg did not finish within " + std::to_string(limitMs / 1000) + " s and was stopped";
+    return -1;
+  }
   if (WIFEXITED(child.status())) return WEXITSTATUS(child.status());
   error = "ffmpeg ended by " + child.EndText();
   return 128 + (WIFSIGNALED(child.status()) ? WTERMSIG(child.status()) : 0);
@@ -114,3 +123,10 @@ bool IsFolder(const std::string& path) {
 }
 
 unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }
+
+bool ClaimScratchFile(const std::string& path, std::string& error) {
+  static RunLock claim;  // held until the process ends
+  if (!claim.Hold(path, false, &error)) return false;
+  RemoveDeadScratchFilesBeside(FolderPart(path));
+  return true;
+}

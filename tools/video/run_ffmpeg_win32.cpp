@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "ffmpeg_plan.h"
 #include "run_ffmpeg.h"
 #include "transcode/process_runner.h"
@@ -19,7 +21,7 @@ const bool kWatchesFfmpegOutput = false;
 const bool kFollowsVideoSettings = false;
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string&,
-               std::string& error, const std::function<void(double)>&) {
+               std::string& error, const std::function<void(double)>&, long long limitMs) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), arguments.begin(), arguments.end());
   ScopedHandle process, thread;
@@ -28,8 +30,16 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
     return -1;
   }
   DWORD code = 0;
-  if (WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(process.Get(), &code)) {
+  // Below INFINITE (0xFFFFFFFF): a limit of about 49 days at most, longer than any limit we set.
+  const DWORD wait = limitMs < 0 ? INFINITE : static_cast<DWORD>(std::min<long long>(limitMs, 0xFFFFFFFELL));
+  const DWORD waited = WaitForSingleObject(process.Get(), wait);
+  if (waited == WAIT_TIMEOUT) {
+    TerminateProcess(process.Get(), 1);
+    WaitForSingleObject(process.Get(), 5000);
+    error = "ffmpeg did not finish within " + std::to_string(limitMs / 1000) + " s and was stopped";
+    return -1;
+  }
+  if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(process.Get(), &code)) {
     error = "waiting for ffmpeg failed: " + Win32ErrorTextOrCode(GetLastError());
     return -1;
   }
@@ -62,3 +72,6 @@ bool IsFolder(const std::string& path) {
 }
 
 unsigned long ProcessNumber() { return GetCurrentProcessId(); }
+
+// Windows sweeps nothing: the scratch file needs no claim.
+bool ClaimScratchFile(const std::string&, std::string&) { return true; }

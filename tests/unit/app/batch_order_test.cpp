@@ -198,6 +198,34 @@ TEST(BatchOrderTest, EveryJobSkippedGivesZero) {
   EXPECT_EQ(0, order.ExitCode());
 }
 
+TEST(BatchOrderTest, TwinsAreNamesThatTheFileSystemTakesForOne) {
+  // "A.pptx" and "a.pptx" in one folder: two files on Linux, whose outputs are two files too; one
+  // file on Windows, where the second is refused as the first's twin.
+  const std::vector<ConversionJob> jobs = {{"/d/A.pptx", "/o/A.pdf"}, {"/d/a.pptx", "/o/a.pdf"}};
+  BatchOrder order(
+      jobs, false, [](const std::string&) { return false; }, ComparePathsAsTheFileSystemDoes);
+  ASSERT_EQ(0, order.NextToStart());
+#ifdef _WIN32
+  const bool twins = true;
+#else
+  const bool twins = false;
+#endif
+  EXPECT_EQ(twins ? -1 : 1, order.NextToStart());  // a twin waits for the first's end
+  order.Finish(0, "A\n", 1, true);
+  if (twins) {
+    EXPECT_EQ(-1, order.NextToStart());
+    EXPECT_NE(std::string::npos, order.TakePrintable().find("is not converted: its output"));
+  } else {
+    order.Finish(1, "a\n", 1, true);
+    EXPECT_EQ("A\na\n", order.TakePrintable());
+  }
+  EXPECT_TRUE(order.AllPrinted());
+  const std::vector<ConversionJob> written = {jobs[0]};
+  EXPECT_EQ(twins, EarlierJobWithOutput(jobs[1], written, ComparePathsAsTheFileSystemDoes) != nullptr);
+  // Windows' rule stays the rule where no other is given, on every platform.
+  EXPECT_NE(nullptr, EarlierJobWithOutput(jobs[1], written));
+}
+
 TEST(EarlierJobWithOutputTest, FindsAnEarlierOutputOfTheSameNameInAnyCase) {
   const std::vector<ConversionJob> written = {{"/d/SampleShow.ppt", "/d/SampleShow.pdf"},
                                               {"/d/other.pptx", "/d/other.pdf"}};

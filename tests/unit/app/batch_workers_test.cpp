@@ -38,6 +38,26 @@ TEST(AffordableWorkersTest, ACorePerWorkerAndEnoughMemoryForEachInstance) {
   }
 }
 
+TEST(RoomForAnotherJobTest, FollowsWhatWorkersReallyHold) {
+  constexpr std::int64_t MB = std::int64_t(1) << 20;
+  const struct {
+    const char* what;
+    int running;
+    std::int64_t available, largest;
+    bool room;
+  } cases[] = {
+      {"nothing runs: one job always starts", 0, 10 * MB, 1400 * MB, true},
+      {"memory unknown: no bound", 3, -1, 1400 * MB, true},
+      {"none measured yet: the planned 600 MB", 1, 700 * MB, 0, true},
+      {"none measured yet, less than planned", 1, 500 * MB, 0, false},
+      {"a deck of 152 effects made a worker of 1.33 GB", 1, 1000 * MB, 1362 * MB, false},
+      {"room for one more of that size", 1, 1400 * MB, 1362 * MB, true},
+      {"small workers never ask for less than planned", 2, 550 * MB, 200 * MB, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.room, RoomForAnotherJob(c.running, c.available, c.largest)) << c.what;
+}
+
 TEST(WorkersForJobsTest, NeverMoreThanTheJobs) {
   EXPECT_EQ(3, WorkersForJobs(3, 60));
   EXPECT_EQ(2, WorkersForJobs(8, 2));
@@ -58,6 +78,10 @@ TEST(MachineMemoryTextTest, ReadsMeminfoAndTheControlGroupsLimit) {
   EXPECT_EQ("", CgroupPathFromProcSelf("0::/\n"));
   EXPECT_EQ("", CgroupPathFromProcSelf("4:memory:/docker/abc\n"));  // version 1 only
   EXPECT_EQ("", CgroupPathFromProcSelf(""));
+  EXPECT_EQ("/docker/abc", CgroupV1MemoryPathFromProcSelf("5:cpu:/x\n4:memory:/docker/abc\n0::/\n"));
+  EXPECT_EQ("/job", CgroupV1MemoryPathFromProcSelf("3:cpuacct,memory:/job"));
+  EXPECT_EQ("", CgroupV1MemoryPathFromProcSelf("4:memory:/\n"));
+  EXPECT_EQ("", CgroupV1MemoryPathFromProcSelf("4:memoryx:/a\n0::/b\n"));
 
   EXPECT_EQ(std::int64_t(3) << 30, CgroupRoom("4294967296\n", "1073741824\n"));
   EXPECT_EQ(0, CgroupRoom("1000\n", "2000\n"));

@@ -3,6 +3,8 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <type_traits>
 
@@ -32,10 +34,70 @@ struct DocumentReading {
   XmlElement element;  // reused, so that a long document does not allocate per element
   XmlName name;
   std::string text;
+  XML_Parser parser = nullptr;
+  int depth = 0;
+  bool stopAtRootEnd = false;
+  bool rootEnded = false;
 };
+
+// Expat's memory, counted against a budget: every block carries its size and its budget in front.
+struct MemoryBudget {
+  std::size_t used = 0;
+  std::size_t limit = 0;
+};
+// The budget of the parser at work in this thread: expat's allocation calls carry no context.
+thread_local MemoryBudget* t_budget = nullptr;
+
+// Makes `budget` the one at work for as long as it lives (readers may nest, a handler starting one).
+class BudgetAtWork {
+ public:
+  explicit BudgetAtWork(MemoryBudget* budget) : previous_(t_budget) { t_budget = budget; }
+  ~BudgetAtWork() { t_budget = previous_; }
+  BudgetAtWork(const BudgetAtWork&) = delete;
+  BudgetAtWork& operator=(const BudgetAtWork&) = delete;
+
+ private:
+  MemoryBudget* previous_;
+};
+struct alignas(std::max_align_t) BlockHeader {
+  MemoryBudget* budget;
+  std::size_t size;
+};
+
+void* BudgetMalloc(std::size_t size) {
+  MemoryBudget* budget = t_budget;
+  if (!budget || size > budget->limit - budget->used) return nullptr;
+  auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+  if (!header) return nullptr;
+  *header = {budget, size};
+  budget->used += size;
+  return header + 1;
+}
+
+void BudgetFree(void* block) {
+  if (!block) return;
+  BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+  header->budget->used -= header->size;
+  std::free(header);
+}
+
+void* BudgetRealloc(void* block, std::size_t size) {
+  if (!block) return BudgetMalloc(size);
+  BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+  MemoryBudget* budget = header->budget;
+  const std::size_t old = header->size;
+  if (size > old && size - old > budget->limit - budget->used) return nullptr;
+  auto* grown = static_cast<BlockHeader*>(std::realloc(header, sizeof(BlockHeader) + size));
+  if (!grown) return nullptr;
+  grown->size = size;
+  budget->used = budget->used - old + size;
+  return grown + 1;
+}
 
 void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* reading = static_cast<DocumentReading*>(data);
+  ++reading->depth;
+  if (!reading->events->start) return;
   XmlElement& element = reading->element;
   SplitName(name, &element.name);
   std::size_t count = 0;
@@ -50,8 +112,14 @@ void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
 
 void OnEnd(void* data, const XML_Char* name) {
   auto* reading = static_cast<DocumentReading*>(data);
-  SplitName(name, &reading->name);
-  reading->events->end(reading->name);
+  if (reading->events->end) {
+    SplitName(name, &reading->name);
+    reading->events->end(reading->name);
+  }
+  if (--reading->depth == 0 && reading->stopAtRootEnd) {
+    reading->rootEnded = true;
+    XML_StopParser(reading->parser, XML_FALSE);
+  }
 }
 
 void OnText(void* data, const XML_Char* text, int length) {
@@ -121,14 +189,66 @@ const std::string* XmlElement::Attribute(std::string_view namespaceUri, std::str
   return nullptr;
 }
 
+struct XmlStreamReader::State {
+  MemoryBudget budget;
+  DocumentReading reading;
+  ParserHandle parser{nullptr, &XML_ParserFree};
+  bool failed = false;
+};
+
+XmlStreamReader::XmlStreamReader(const XmlEvents& events, bool stopAtRootEnd, std::size_t memoryLimit)
+    : state_(new State) {
+  state_->budget.limit = memoryLimit;
+  static const XML_Memory_Handling_Suite kSuite = {BudgetMalloc, BudgetRealloc, BudgetFree};
+  {
+    BudgetAtWork atWork(&state_->budget);
+    state_->parser.reset(XML_ParserCreate_MM(nullptr, &kSuite, &kNamespaceSeparator));
+  }
+  if (!state_->parser) {
+    state_->failed = true;
+    return;
+  }
+  DocumentReading& reading = state_->reading;
+  reading.events = &events;
+  reading.parser = state_->parser.get();
+  reading.stopAtRootEnd = stopAtRootEnd;
+  XML_SetUserData(reading.parser, &reading);
+  // The start and end handlers also count the depth, for the end of the root element.
+  XML_SetElementHandler(reading.parser, OnStart, OnEnd);
+  if (events.text) XML_SetCharacterDataHandler(reading.parser, OnText);
+}
+
+XmlStreamReader::~XmlStreamReader() = default;
+
+bool XmlStreamReader::Feed(const char* data, std::size_t size) {
+  State& state = *state_;
+  if (state.failed || state.reading.rootEnded) return false;
+  BudgetAtWork atWork(&state.budget);
+  // XML_Parse takes an int length: a large piece goes in parts.
+  constexpr std::size_t kPart = std::size_t(1) << 20;
+  for (std::size_t at = 0; at < size && !state.reading.rootEnded; at += kPart) {
+    const std::size_t part = std::min(kPart, size - at);
+    if (XML_Parse(state.parser.get(), data + at, static_cast<int>(part), XML_FALSE) != XML_STATUS_OK &&
+        !state.reading.rootEnded) {
+      state.failed = true;
+      return false;
+    }
+  }
+  return !state.reading.rootEnded;
+}
+
+bool XmlStreamReader::Finish() {
+  State& state = *state_;
+  if (state.failed) return false;
+  if (state.reading.rootEnded) return true;
+  BudgetAtWork atWork(&state.budget);
+  return XML_Parse(state.parser.get(), "", 0, XML_TRUE) == XML_STATUS_OK;
+}
+
 bool ReadXml(const std::string& xml, const XmlEvents& events) {
-  ParserHandle parser(XML_ParserCreateNS(nullptr, kNamespaceSeparator), &XML_ParserFree);
-  if (!parser) return false;
-  DocumentReading reading{&events, {}, {}, {}};
-  XML_SetUserData(parser.get(), &reading);
-  XML_SetElementHandler(parser.get(), events.start ? OnStart : nullptr, events.end ? OnEnd : nullptr);
-  if (events.text) XML_SetCharacterDataHandler(parser.get(), OnText);
-  return Parse(parser.get(), xml);
+  XmlStreamReader reader(events, false);
+  reader.Feed(xml.data(), xml.size());
+  return reader.Finish();
 }
 
 bool ReadXmlProlog(const std::string& xml, XmlProlog* prolog) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,34 @@ struct XmlEvents {
   std::function<void(const XmlName&)> end;  // also after an empty-element tag
   // Character data, CDATA sections included; one run of text may come in several pieces.
   std::function<void(const std::string&)> text;
+};
+
+// The most memory that the reading of one document may take (expat's buffers, names, attributes): far
+// more than any markup of a real document needs, whatever the document's size; a document that needs
+// more (an attribute of a gigabyte) is taken as not well-formed.
+constexpr std::size_t kXmlMemoryLimit = std::size_t(64) << 20;
+
+// Reads a document piece by piece as it comes (from a zip entry, a file), keeping no more of it than
+// the markup at hand needs, and never more than `memoryLimit` bytes. With `stopAtRootEnd`, the reading
+// ends where the root element ends: what follows it (blanks, a gigabyte of them) is never read.
+class XmlStreamReader {
+ public:
+  explicit XmlStreamReader(const XmlEvents& events, bool stopAtRootEnd = true,
+                           std::size_t memoryLimit = kXmlMemoryLimit);
+  ~XmlStreamReader();
+  XmlStreamReader(const XmlStreamReader&) = delete;
+  XmlStreamReader& operator=(const XmlStreamReader&) = delete;
+
+  // Takes the next piece; false once no more is wanted (the root element ended, or the document is not
+  // well-formed or too large).
+  bool Feed(const char* data, std::size_t size);
+  // After the last piece: whether the document was well-formed (up to the end of its root element
+  // with `stopAtRootEnd`) within the memory limit.
+  bool Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Reads a whole document. False when it is not well-formed (namespaces included); the events before

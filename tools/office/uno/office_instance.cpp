@@ -99,6 +99,30 @@ std::string IniValue(const std::string& file, const std::string& key) {
 
 constexpr char kScratchPrefix[] = "slidarex-office-";
 
+// The start of the pipe name of the instance whose scratch folder is `folderName`
+// ("slidarex-office-<pid>-<unique>" gives "slidarex-<pid>-<unique>-").
+std::string PipeNamePrefix(const std::string& folderName) {
+  return "slidarex-" + folderName.substr(std::strlen(kScratchPrefix)) + "-";
+}
+
+// LibreOffice's sockets of a dead run's instance, found by the name of its scratch folder: a killed
+// instance leaves them in /tmp, where a per-instance TMPDIR does not reach.
+void RemoveDeadInstanceSockets(const std::string& folderName) {
+  const std::string prefix = "OSL_PIPE_" + std::to_string(getuid()) + "_" + PipeNamePrefix(folderName);
+  std::vector<std::string> sockets;
+  if (DirHandle dir{opendir("/tmp")}) {
+    while (dirent* entry = readdir(dir.get())) {
+      if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) sockets.push_back(entry->d_name);
+    }
+  }
+  for (const std::string& name : sockets) {
+    const std::string path = "/tmp/" + name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == geteuid())
+      unlink(path.c_str());
+  }
+}
+
 // LibreOffice's environment: ours, without our bootstrap setting (which would make soffice abort),
 // with a private TMPDIR, home and caches inside the scratch folder, and no desktop settings backend,
 // so that nothing is written into the user's home and nothing asks for one. No session bus and GIO's
@@ -224,10 +248,12 @@ void OfficeInstance::MakeScratchDir() {
   // The folder of the run's other temporary files, so that one setting decides where they all go.
   std::string base = TempDirectory();
   if (base.empty() || base.back() != '/') base += '/';
-  RemoveDeadRunsLeftovers(base.substr(0, base.size() - 1), kScratchPrefix);
+  RemoveDeadRunsLeftovers(base.substr(0, base.size() - 1), kScratchPrefix, RemoveDeadInstanceSockets);
   const std::string pattern = base + kScratchPrefix + std::to_string(getpid()) + "-XXXXXX";
   scratchDir_ = MakePrivateFolder(pattern);
   if (scratchDir_.empty()) throw HelperError(CallFailed("mkdtemp(\"" + pattern + "\")"));
+  std::string error;
+  if (!scratchLock_.Hold(scratchDir_ + "/" + kRunLockName, false, &error)) throw HelperError(error);
   for (const char* sub : {"/profile", "/profile/user", "/tmp", "/home", "/cache", "/pipe", "/deck"}) {
     if (mkdir((scratchDir_ + sub).c_str(), 0700) != 0) throw HelperError(CallFailed("mkdir"));
   }
@@ -237,7 +263,9 @@ void OfficeInstance::MakeScratchDir() {
   profileCopied_ = profileCache_.CopyInto(scratchDir_ + "/profile/user");
   if (!profileCopied_) WriteFreshProfile();
   std::random_device random;
-  pipeName_ = "slidarex-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000000u);
+  // Named after the scratch folder, so that a later run that finds the folder dead finds its sockets.
+  pipeName_ =
+      PipeNamePrefix(scratchDir_.substr(scratchDir_.rfind('/') + 1)) + std::to_string(random() % 1000000000u);
   const std::string socket = "OSL_PIPE_" + std::to_string(getuid()) + "_" + pipeName_;
   sockets_ = {"/tmp/" + socket};
   RegisterForEmergencyCleanup(0, scratchDir_, sockets_);
@@ -496,5 +524,6 @@ void OfficeInstance::Cleanup() {
   sockets_.clear();
   RemoveTree(scratchDir_);
   scratchDir_.clear();
+  scratchLock_ = RunLock();
   RegisterForEmergencyCleanup(0, std::string(), {});
 }

@@ -18,6 +18,7 @@
 #include "uno/profile_cache.h"
 #include "uno/watchdog.h"
 #include "util/folders.h"
+#include "util/run_lock.h"
 
 // The folder that holds soffice.bin: the one behind `soffice` on PATH, else the usual install
 // locations. Empty when there is none.
@@ -92,6 +93,7 @@ class OfficeInstance {
   Watchdog& watchdog_;
   ChildProcess child_;
   std::string scratchDir_;
+  RunLock scratchLock_;  // held for as long as the scratch folder is this instance's
   std::string pipeName_;
   std::string sandbox_;  // the bwrap program; "" without a sandbox
   std::string machineFontconfig_;  // the fontconfig file that ours includes

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "uno/profile_cache.h"
+#include "util/folders.h"
 #include "util/paths.h"
 #include "util/posix_support.h"
-#include "util/folders.h"
+#include "util/run_lock.h"
 
 namespace {
 
@@ -110,7 +111,14 @@ void ProfileCache::Keep(const std::string& userDir) const {
   const std::string fresh =
       MakePrivateFolder(folder_ + "/" + kUnfinishedPrefix + std::to_string(getpid()) + "-" + name_ + "-XXXXXX");
   if (fresh.empty()) return;
-  if (!CopyTree(userDir, fresh) || rename(fresh.c_str(), kept.c_str()) != 0) {
+  // While it is copied, the lock inside says that a live run makes it; it goes before the copy takes
+  // its place (a folder without it is never taken for a dead run's).
+  RunLock making;
+  std::string error;
+  const bool locked = making.Hold(fresh + "/" + kRunLockName, false, &error);
+  const bool copied = locked && CopyTree(userDir, fresh);
+  making.RemoveFile();
+  if (!copied || rename(fresh.c_str(), kept.c_str()) != 0) {
     RemoveTree(fresh);
     return;
   }

@@ -7,8 +7,10 @@
 #include <mutex>
 
 #include "uno/publish_file.h"
+#include "util/folders.h"
 #include "util/path_text.h"
 #include "util/posix_support.h"
+#include "util/run_lock.h"
 #include "util/system_error.h"
 
 namespace {
@@ -39,11 +41,8 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 bool CopyChecked(const std::string& from, const std::string& to) {
   ScopedFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.Get() < 0) return false;
-  // Created new, never through whatever lies at the name: a link or file planted there is removed
-  // (which leaves a link's target alone) and the name taken afresh.
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  ScopedFd out(open(to.c_str(), flags, 0644));
-  if (out.Get() < 0 && errno == EEXIST && unlink(to.c_str()) == 0) out.Reset(open(to.c_str(), flags, 0644));
+  // Made afresh by the caller's claim (a lock on it); never written through a link.
+  ScopedFd out(open(to.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
   if (out.Get() < 0) return false;
   char buffer[1 << 16];
   for (;;) {
@@ -64,8 +63,15 @@ bool PublishFile(const std::string& from, const std::string& to, std::string* er
   int failure = errno;
   if (failure == EXDEV) {
     const std::string scratch = ScratchNameBeside(to, static_cast<unsigned long>(getpid()));
+    // What helpers killed while they copied left beside it goes; this copy holds its own lock.
+    RemoveDeadScratchFilesBeside(FolderPart(to));
+    RunLock claim;
+    std::string claimError;
     SetInProgress(scratch);
-    const bool copied = CopyChecked(from, scratch);
+    // Whatever lies at the name (a link or a hard link planted there) is removed, which leaves its target
+    // alone, and the name is taken afresh.
+    unlink(scratch.c_str());
+    const bool copied = claim.Hold(scratch, false, &claimError) && CopyChecked(from, scratch);
     failure = errno;
     if (copied && std::rename(scratch.c_str(), to.c_str()) == 0) {
       SetInProgress(std::string());

@@ -367,11 +367,8 @@ void Apply(const AnimationPrimitive& p, double progress, Attributes* a) {
       return;
     }
     case AnimationNodeKind::kMotion: {
-      double x = 0, y = 0;
-      if (PathPoint(p.path, progress, &x, &y)) {
-        a->moveX = x;
-        a->moveY = y;
-      }
+      const std::shared_ptr<const MotionPath> path = p.motion ? p.motion : ReadMotionPath(p.path);
+      if (path) PathPoint(*path, progress, &a->moveX, &a->moveY);
       return;
     }
     case AnimationNodeKind::kTransform: {
@@ -421,34 +418,68 @@ void Apply(const AnimationPrimitive& p, double progress, Attributes* a) {
   }
 }
 
+// Where a repeating effect stands `local` seconds after its start, within the play that runs; after
+// its last play, where that play ended.
+double PlayedSeconds(const EffectAnimation& effect, double local) {
+  const double cycle = EffectCycleSeconds(effect);
+  const double repeat = effect.repeat;
+  if (local < 0 || cycle <= 0 || !(repeat > 1)) return local;
+  if (local < cycle * repeat) return std::fmod(local, cycle);
+  const double whole = std::floor(repeat);
+  return repeat > whole ? (repeat - whole) * cycle : local - cycle * (whole - 1);
+}
+
 }  // namespace
 
 using namespace transitions;
+
+double EffectCycleSeconds(const EffectAnimation& effect) {
+  double cycle = 0;
+  for (const AnimationPrimitive& p : effect.primitives)
+    cycle = std::max(cycle, std::max(0.0, p.begin) + std::max(0.0, p.seconds) * (p.autoReverse ? 2 : 1));
+  return cycle;
+}
 
 bool EvaluateFormula(const std::string& text, const std::map<std::string, double>& variables, double* value) {
   return Formula(text, variables).Evaluate(value);
 }
 
-bool PathPoint(const std::string& path, double progress, double* x, double* y) {
-  const auto points = PathPolyline(path);
-  if (points.empty()) return false;
+std::shared_ptr<const MotionPath> ReadMotionPath(const std::string& path) {
+  auto read = std::make_shared<MotionPath>();
+  read->points = PathPolyline(path);
+  if (read->points.empty()) return nullptr;
   double total = 0;
-  for (std::size_t i = 1; i < points.size(); ++i)
-    total += std::hypot(points[i].first - points[i - 1].first, points[i].second - points[i - 1].second);
-  double left = Clamp01(progress) * total;
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const double length =
-        std::hypot(points[i].first - points[i - 1].first, points[i].second - points[i - 1].second);
-    if (length > 0 && left <= length) {
-      const double f = left / length;
-      *x = points[i - 1].first + (points[i].first - points[i - 1].first) * f;
-      *y = points[i - 1].second + (points[i].second - points[i - 1].second) * f;
-      return true;
-    }
-    left -= length;
+  read->along.push_back(0);
+  for (std::size_t i = 1; i < read->points.size(); ++i) {
+    total += std::hypot(read->points[i].first - read->points[i - 1].first,
+                        read->points[i].second - read->points[i - 1].second);
+    read->along.push_back(total);
   }
-  *x = points.back().first;
-  *y = points.back().second;
+  return read;
+}
+
+void PathPoint(const MotionPath& path, double progress, double* x, double* y) {
+  const double left = Clamp01(progress) * path.along.back();
+  // The first piece of some length that reaches `left`.
+  const std::size_t i =
+      std::size_t(std::lower_bound(path.along.begin() + 1, path.along.end(), left) - path.along.begin());
+  std::size_t piece = i;
+  while (piece < path.along.size() && path.along[piece] - path.along[piece - 1] <= 0) ++piece;
+  if (piece >= path.along.size()) {
+    *x = path.points.back().first;
+    *y = path.points.back().second;
+    return;
+  }
+  const double length = path.along[piece] - path.along[piece - 1];
+  const double f = std::max(0.0, left - path.along[piece - 1]) / length;
+  *x = path.points[piece - 1].first + (path.points[piece].first - path.points[piece - 1].first) * f;
+  *y = path.points[piece - 1].second + (path.points[piece].second - path.points[piece - 1].second) * f;
+}
+
+bool PathPoint(const std::string& path, double progress, double* x, double* y) {
+  const std::shared_ptr<const MotionPath> read = ReadMotionPath(path);
+  if (!read) return false;
+  PathPoint(*read, progress, x, y);
   return true;
 }
 
@@ -509,10 +540,8 @@ std::string UndrawnPrimitive(const AnimationPrimitive& p) {
         return "";
       return std::string(p.kind == AnimationNodeKind::kSet ? "set" : "animate") + " of \"" + p.attribute +
              "\"";
-    case AnimationNodeKind::kMotion: {
-      double x, y;
-      return PathPoint(p.path, 0, &x, &y) ? "" : "animate motion along \"" + p.path + "\"";
-    }
+    case AnimationNodeKind::kMotion:
+      return p.motion || ReadMotionPath(p.path) ? "" : "animate motion along \"" + p.path + "\"";
     case AnimationNodeKind::kTransform:
       return p.attribute == "rotate" || p.attribute == "scale"
                  ? ""
@@ -538,15 +567,25 @@ SpriteFrame EvaluateSprite(const std::vector<EffectAnimation>& effects, const Sp
   a.height = box.height;
   a.base = {{"x", a.x}, {"y", a.y}, {"width", a.width}, {"height", a.height}};
   a.visible = visibleAtStart;
-  // Later nodes win over earlier ones on the same attribute: in order of their begin.
-  std::vector<std::pair<double, const AnimationPrimitive*>> ordered;
-  for (const EffectAnimation& effect : effects)
-    for (const AnimationPrimitive& p : effect.primitives) ordered.emplace_back(effect.start + p.begin, &p);
+  // Later nodes win over earlier ones on the same attribute: in order of their begin. Each node is
+  // evaluated at its own time within the play of its effect that runs (`at`).
+  struct Timed {
+    double begin;
+    const AnimationPrimitive* p;
+    double at;
+  };
+  std::vector<Timed> ordered;
+  for (const EffectAnimation& effect : effects) {
+    const double played = PlayedSeconds(effect, seconds - effect.start);
+    for (const AnimationPrimitive& p : effect.primitives)
+      ordered.push_back({effect.start + p.begin, &p, played - p.begin});
+  }
   std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const auto& l, const auto& r) { return l.first < r.first; });
-  for (const auto& [begin, p] : ordered) {
+                   [](const Timed& l, const Timed& r) { return l.begin < r.begin; });
+  for (const Timed& timed : ordered) {
     double progress = 0;
-    if (UndrawnPrimitive(*p).empty() && Progress(*p, seconds - begin, &progress)) Apply(*p, progress, &a);
+    if (UndrawnPrimitive(*timed.p).empty() && Progress(*timed.p, timed.at, &progress))
+      Apply(*timed.p, progress, &a);
   }
   SpriteFrame frame;
   frame.visible = a.visible && a.opacity * a.filterOpacity > 0 && a.mask.progress > 0;

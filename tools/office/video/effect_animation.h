@@ -7,10 +7,18 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class AnimationNodeKind { kSet, kAnimate, kMotion, kTransform, kColor, kFilter, kOther };
+
+// A motion path read once: its polyline (curves in pieces) and the length along it at each point.
+struct MotionPath {
+  std::vector<std::pair<double, double>> points;
+  std::vector<double> along;
+};
 
 struct AnimationPrimitive {
   AnimationNodeKind kind = AnimationNodeKind::kOther;
@@ -27,6 +35,8 @@ struct AnimationPrimitive {
   bool autoReverse = false;
   bool hold = true;  // keeps its last value after its end
   std::string path;  // motion: an SVG path in fractions of the page, from the shape's own place
+  // motion: `path` read once (the gate reads it); null: read from `path` where it is needed
+  std::shared_ptr<const MotionPath> motion;
   // transition filter: LibreOffice's TransitionType and TransitionSubType numbers
   int filterType = 0, filterSubtype = 0;
   bool reverse = false;  // the filter runs in the reverse direction
@@ -36,7 +46,13 @@ struct AnimationPrimitive {
 struct EffectAnimation {
   double start = 0;  // seconds on the slide (after its transition)
   std::vector<AnimationPrimitive> primitives;
+  // How many times its nodes play in a row (a fraction plays part of the last time); infinite: until
+  // its slide ends.
+  double repeat = 1;
 };
+
+// How long one play of the effect's nodes lasts, from the effect's start.
+double EffectCycleSeconds(const EffectAnimation& effect);
 
 // A shape's box in fractions of the page, from its top left corner.
 struct SpriteBox {
@@ -113,3 +129,8 @@ bool EvaluateFormula(const std::string& text, const std::map<std::string, double
 
 // A point along an SVG path (M, L, H, V, C, Q, Z, also relative) at `progress` of its length.
 bool PathPoint(const std::string& path, double progress, double* x, double* y);
+
+// The path read once for many points; null when it cannot be read. A point of it at `progress` of its
+// length costs a search among its points.
+std::shared_ptr<const MotionPath> ReadMotionPath(const std::string& path);
+void PathPoint(const MotionPath& path, double progress, double* x, double* y);

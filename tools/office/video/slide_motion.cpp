@@ -1,6 +1,7 @@
 #include "video/slide_motion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <com/sun/star/animations/AnimationCalcMode.hpp>
 #include <com/sun/star/animations/AnimationFill.hpp>
 #include <com/sun/star/animations/AnimationNodeType.hpp>
@@ -176,9 +177,21 @@ AnimationPrimitive ReadPrimitive(const uno::Reference<animations::XAnimationNode
   return p;
 }
 
+// How many times the effect plays: a number, or "indefinite" (until the slide ends; also "until the
+// next click", which the video takes as the slide's end).
+double RepeatCount(const uno::Reference<animations::XAnimationNode>& effect) {
+  const uno::Any value = effect->getRepeatCount();
+  double count = 1;
+  animations::Timing timing = animations::Timing_MEDIA;
+  if (value >>= count) return count;
+  if ((value >>= timing) && timing == animations::Timing_INDEFINITE) return HUGE_VAL;
+  return 1;
+}
+
 // The effect's nodes, but its sounds and commands (read as media).
 EffectAnimation ReadAnimation(const uno::Reference<animations::XAnimationNode>& effect) {
   EffectAnimation animation;
+  animation.repeat = RepeatCount(effect);
   sal_Int16 fill = effect->getFill();
   if (fill == animations::AnimationFill::DEFAULT) fill = animations::AnimationFill::HOLD;
   for (const auto& child : Children(effect)) {

@@ -6,6 +6,9 @@
 
 namespace {
 
+// More slides than any deck has: what a reading keeps stops there.
+constexpr std::size_t kMostSlides = 100000;
+
 // Namespaces by their URIs, so that a document that picks other prefixes still reads right.
 const char* const kPresentationMl[] = {"http://schemas.openxmlformats.org/presentationml/2006/main",
                                        "http://purl.oclc.org/ooxml/presentationml/main"};
@@ -114,12 +117,30 @@ bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Reads a document with the events given: a function (const office::XmlEvents&) -> bool, over a
+// whole text or a part streamed from the package.
+using XmlRead = std::function<bool(const office::XmlEvents&)>;
+
+XmlRead WholeText(const std::string& xml) {
+  return [&xml](const office::XmlEvents& events) { return office::ReadXml(xml, events); };
+}
+
+// A part as it is inflated, never whole in memory; the reading ends with its root element.
+XmlRead StreamedPart(const PackagePartStreamer& streamPart, const std::string& name) {
+  return [&streamPart, name](const office::XmlEvents& events) {
+    office::XmlStreamReader reader(events);
+    if (!streamPart(name, [&reader](const char* data, std::size_t size) { return reader.Feed(data, size); }))
+      return false;
+    return reader.Finish();
+  };
+}
+
 // Id -> target of the relationships of one type (matched by the end of the type URI).
-std::map<std::string, std::string> RelationshipTargets(const std::string& relsXml, const char* typeTail) {
+std::map<std::string, std::string> RelationshipTargets(const XmlRead& read, const char* typeTail) {
   std::map<std::string, std::string> targets;
   office::XmlEvents events;
   events.start = [&targets, typeTail](const office::XmlElement& element) {
-    if (!Is(element.name, kPackageRelationships, "Relationship")) return;
+    if (!Is(element.name, kPackageRelationships, "Relationship") || targets.size() >= kMostSlides) return;
     const std::string* id = element.Attribute("", "Id");
     const std::string* type = element.Attribute("", "Type");
     const std::string* target = element.Attribute("", "Target");
@@ -128,7 +149,7 @@ std::map<std::string, std::string> RelationshipTargets(const std::string& relsXm
       targets[*id] = *target;
     }
   };
-  office::ReadXml(relsXml, events);
+  read(events);
   return targets;
 }
 
@@ -158,6 +179,7 @@ struct OdpPages {
   std::string currentStyle;                 // the drawing-page style being read, empty outside one
 
   void Start(const office::XmlElement& element) {
+    if (pageStyles.size() >= kMostSlides || styles.size() >= kMostSlides) return;
     if (Is(element.name, kOdfDraw, "page")) {
       const std::string* styleName = Attribute(element, kOdfDraw, "style-name");
       pageStyles.push_back(styleName ? *styleName : std::string());
@@ -205,10 +227,11 @@ bool ParseXmlDuration(const std::string& text, double* seconds) {
   return true;
 }
 
-std::vector<std::string> PptxSlidePartNames(const std::string& presentationPartName,
-                                            const std::string& presentationXml,
-                                            const std::string& presentationRelsXml) {
-  const auto targets = RelationshipTargets(presentationRelsXml, kSlideType);
+namespace {
+
+std::vector<std::string> SlidePartNames(const std::string& presentationPartName, const XmlRead& presentation,
+                                        const XmlRead& presentationRels) {
+  const auto targets = RelationshipTargets(presentationRels, kSlideType);
   std::vector<std::string> names;
   bool lost = false;  // a slide we cannot find: the order is unknown
   office::XmlEvents events;
@@ -216,14 +239,14 @@ std::vector<std::string> PptxSlidePartNames(const std::string& presentationPartN
     if (lost || !Is(element.name, kPresentationMl, "sldId")) return;
     const std::string* id = Attribute(element, kRelationships, "id");
     auto target = id ? targets.find(*id) : targets.end();
-    lost = target == targets.end();
+    lost = target == targets.end() || names.size() >= kMostSlides;
     if (!lost) names.push_back(ResolvePartName(presentationPartName, target->second));
   };
-  office::ReadXml(presentationXml, events);
+  presentation(events);
   return lost ? std::vector<std::string>() : names;
 }
 
-SlideTiming PptxSlideTiming(const std::string& slideXml) {
+SlideTiming SlideTimingOf(const XmlRead& slide) {
   SlideTiming timing;
   office::XmlEvents events;
   events.start = [&timing](const office::XmlElement& element) {
@@ -239,16 +262,16 @@ SlideTiming PptxSlideTiming(const std::string& slideXml) {
       timing.advanceSeconds = milliseconds / 1000.0;
     }
   };
-  office::ReadXml(slideXml, events);
+  slide(events);
   return timing;
 }
 
-std::vector<SlideTiming> OdpSlideTimings(const std::string& contentXml) {
+std::vector<SlideTiming> PageTimings(const XmlRead& content) {
   OdpPages pages;
   office::XmlEvents events;
   events.start = [&pages](const office::XmlElement& element) { pages.Start(element); };
   events.end = [&pages](const office::XmlName& name) { pages.End(name); };
-  office::ReadXml(contentXml, events);
+  content(events);
   std::vector<SlideTiming> timings;
   for (const std::string& styleName : pages.pageStyles) {
     SlideTiming timing;
@@ -262,26 +285,66 @@ std::vector<SlideTiming> OdpSlideTimings(const std::string& contentXml) {
   return timings;
 }
 
-std::vector<SlideTiming> ReadPptxSlideTimings(const PackagePartReader& readPart) {
-  std::string rootRels, presentation, presentationRels;
-  if (!readPart("_rels/.rels", &rootRels)) return {};
-  const auto mains = RelationshipTargets(rootRels, kOfficeDocumentType);
+// Each part whole, for a reader of whole parts.
+PackagePartStreamer WholeParts(const PackagePartReader& readPart) {
+  return [&readPart](const std::string& name, const PartPieces& take) {
+    std::string content;
+    if (!readPart(name, &content)) return false;
+    take(content.data(), content.size());
+    return true;
+  };
+}
+
+}  // namespace
+
+std::vector<std::string> PptxSlidePartNames(const std::string& presentationPartName,
+                                            const std::string& presentationXml,
+                                            const std::string& presentationRelsXml) {
+  return SlidePartNames(presentationPartName, WholeText(presentationXml), WholeText(presentationRelsXml));
+}
+
+SlideTiming PptxSlideTiming(const std::string& slideXml) { return SlideTimingOf(WholeText(slideXml)); }
+
+std::vector<SlideTiming> OdpSlideTimings(const std::string& contentXml) {
+  return PageTimings(WholeText(contentXml));
+}
+
+std::vector<SlideTiming> ReadPptxSlideTimings(const PackagePartStreamer& streamPart) {
+  // Whether a part exists: read until its first piece.
+  auto exists = [&streamPart](const std::string& name) {
+    return streamPart(name, [](const char*, std::size_t) { return false; });
+  };
+  if (!exists("_rels/.rels")) return {};
+  const auto mains = RelationshipTargets(StreamedPart(streamPart, "_rels/.rels"), kOfficeDocumentType);
   if (mains.size() != 1) return {};
   const std::string mainPart = ResolvePartName("", mains.begin()->second);
-  if (!readPart(mainPart, &presentation) || !readPart(RelationshipsPartName(mainPart), &presentationRels)) {
-    return {};
-  }
+  if (!exists(mainPart) || !exists(RelationshipsPartName(mainPart))) return {};
   std::vector<SlideTiming> timings;
-  for (const std::string& slidePart : PptxSlidePartNames(mainPart, presentation, presentationRels)) {
-    std::string slide;
-    if (!readPart(slidePart, &slide)) return {};
-    timings.push_back(PptxSlideTiming(slide));
+  for (const std::string& slidePart :
+       SlidePartNames(mainPart, StreamedPart(streamPart, mainPart),
+                      StreamedPart(streamPart, RelationshipsPartName(mainPart)))) {
+    if (!exists(slidePart)) return {};
+    timings.push_back(SlideTimingOf(StreamedPart(streamPart, slidePart)));
   }
   return timings;
 }
 
+std::vector<SlideTiming> ReadOdpSlideTimings(const PackagePartStreamer& streamPart) {
+  return PageTimings(StreamedPart(streamPart, "content.xml"));
+}
+
+std::vector<SlideTiming> ReadPptxSlideTimings(const PackagePartReader& readPart) {
+  return ReadPptxSlideTimings(WholeParts(readPart));
+}
+
 std::vector<SlideTiming> ReadOdpSlideTimings(const PackagePartReader& readPart) {
-  std::string content;
-  if (!readPart("content.xml", &content)) return {};
-  return OdpSlideTimings(content);
+  return ReadOdpSlideTimings(WholeParts(readPart));
+}
+
+std::vector<SlideTiming> OdpSlideTimings(const PartSource& source) {
+  return PageTimings([&source](const office::XmlEvents& events) {
+    office::XmlStreamReader reader(events);
+    source([&reader](const char* data, std::size_t size) { return reader.Feed(data, size); });
+    return reader.Finish();
+  });
 }

@@ -4,6 +4,7 @@
 // duration of an .odp's (or a flat .fodp's) pages. Pure text work: the caller supplies the parts.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,14 +14,27 @@ struct SlideTiming {
   double advanceSeconds = -1.0;  // the deck's automatic advance; negative when it has none
 };
 
-// Reads one part of the package by its name ("ppt/presentation.xml", "content.xml"); false when the
-// part does not exist or cannot be read.
+// Takes the next piece of a part; false when no more is wanted.
+using PartPieces = std::function<bool(const char* data, std::size_t size)>;
+// Hands one part of the package, by its name ("ppt/presentation.xml", "content.xml"), to `take` piece
+// by piece as it is inflated, until it ends or `take` wants no more; false when the part does not
+// exist or cannot be read. A deck's part may inflate to gigabytes: it is never held whole.
+using PackagePartStreamer = std::function<bool(const std::string& name, const PartPieces& take)>;
+// Reads one part whole (for small parts, and tests).
 using PackagePartReader = std::function<bool(const std::string& name, std::string* content)>;
 
 // The deck's slides in show order; empty when the package is not a deck of this kind or a part that
-// the order depends on is missing or unreadable.
+// the order depends on is missing or unreadable. Each part goes through the XML reader as it comes,
+// and its reading ends with its root element.
+std::vector<SlideTiming> ReadPptxSlideTimings(const PackagePartStreamer& streamPart);
+std::vector<SlideTiming> ReadOdpSlideTimings(const PackagePartStreamer& streamPart);
 std::vector<SlideTiming> ReadPptxSlideTimings(const PackagePartReader& readPart);
 std::vector<SlideTiming> ReadOdpSlideTimings(const PackagePartReader& readPart);
+
+// A flat document (.fodp) handed over piece by piece: `source` calls its argument with each piece
+// until that returns false or the document ends.
+using PartSource = std::function<void(const PartPieces& take)>;
+std::vector<SlideTiming> OdpSlideTimings(const PartSource& source);
 
 // The pieces, for the parts alone.
 // Part names of the slides in show order, from the presentation part and its relationships part.

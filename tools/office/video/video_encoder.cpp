@@ -7,6 +7,7 @@
 
 #include "transcode/ffmpeg_probe.h"
 #include "util/text_lines.h"
+#include "video/plan_gate.h"
 
 namespace {
 
@@ -36,6 +37,30 @@ std::vector<std::string> MediaInput(const std::string& file) {
 }
 
 }  // namespace
+
+std::vector<LinearPiece> FitLinearPieces(const std::vector<double>& values, double tolerance) {
+  std::vector<LinearPiece> pieces;
+  for (std::size_t i = 0; i < values.size();) {
+    // The slopes of the lines from values[i] that pass within the tolerance of every value so far: an
+    // interval that only narrows, so each value is looked at once.
+    double low = -HUGE_VAL, high = HUGE_VAL, slope = 0;
+    std::size_t j = i;
+    while (j + 1 < values.size()) {
+      const double frames = double(j + 1 - i);
+      const double nextLow = std::max(low, (values[j + 1] - tolerance - values[i]) / frames);
+      const double nextHigh = std::min(high, (values[j + 1] + tolerance - values[i]) / frames);
+      if (nextLow > nextHigh) break;
+      low = nextLow;
+      high = nextHigh;
+      // Through the last value where it can, as close to it as it can otherwise.
+      slope = std::min(high, std::max(low, (values[j + 1] - values[i]) / frames));
+      ++j;
+    }
+    pieces.push_back({i, j, values[i], slope});
+    i = j + 1;
+  }
+  return pieces;
+}
 
 VideoFrameSize VideoFrameSizeFor(double pageWidth, double pageHeight, int lines) {
   if (!(pageWidth > 0) || !(pageHeight > 0)) return VideoFrameSizeFor(16, 9, lines);
@@ -76,37 +101,19 @@ std::string IncomingFade(const TimelineItem& item, int framesPerSecond) {
   return ",format=yuva420p,fade=t=in:st=0:d=" + FrameSeconds(item.frames, framesPerSecond) + ":alpha=1";
 }
 
-// A value per frame as an expression of the frame number `n`: straight pieces, each within a quarter
-// of a unit of the values it stands for, chosen by a balanced tree of comparisons.
-std::string FramesExpression(const std::vector<double>& values, const std::string& n) {
-  struct Piece {
-    std::size_t first, last;  // frames
-    double start, slope;
-  };
-  std::vector<Piece> pieces;
-  for (std::size_t i = 0; i < values.size();) {
-    std::size_t j = i;
-    double slope = 0;
-    while (j + 1 < values.size()) {
-      const double candidate = (values[j + 1] - values[i]) / double(j + 1 - i);
-      bool fits = true;
-      for (std::size_t k = i + 1; k <= j + 1 && fits; ++k)
-        fits = std::fabs(values[i] + candidate * double(k - i) - values[k]) <= 0.25;
-      if (!fits) break;
-      slope = candidate;
-      ++j;
-    }
-    pieces.push_back({i, j, values[i], slope});
-    i = j + 1;
-  }
+// A value per frame as an expression of the frame number `n`: the straight pieces that fit the values
+// within `tolerance`, chosen by a balanced tree of comparisons.
+std::string FramesExpression(const std::vector<double>& values, const std::string& n, double tolerance) {
+  const std::vector<LinearPiece> pieces = FitLinearPieces(values, tolerance);
   auto number = [](double v) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.4f", v);
+    // Enough digits that a slope stays within a tolerance over a million frames.
+    std::snprintf(text, sizeof text, "%.10g", v);
     return std::string(text);
   };
   std::function<std::string(std::size_t, std::size_t)> tree = [&](std::size_t from, std::size_t to) {
     if (from + 1 == to) {
-      const Piece& p = pieces[from];
+      const LinearPiece& p = pieces[from];
       if (p.slope == 0) return number(p.start);
       return "(" + number(p.start) + "+" + number(p.slope) + "*(" + n + "-" + std::to_string(p.first) + "))";
     }
@@ -116,6 +123,12 @@ std::string FramesExpression(const std::vector<double>& values, const std::strin
   };
   return pieces.empty() ? "0" : tree(0, pieces.size());
 }
+
+// How closely each series of a sprite is drawn: places and sizes to a quarter of a pixel, angles to a
+// tenth of a degree, opacity and mask progress to a step of an 8-bit alpha plane.
+constexpr double kPixelTolerance = 0.25;
+constexpr double kAngleTolerance = 0.1;
+constexpr double kFractionTolerance = 1.0 / 255;
 
 // The shown part of a mask as an expression of the pixel (X, Y of W x H) and the progress P.
 std::string MaskExpression(MaskKind kind, const std::string& P) {
@@ -221,7 +234,7 @@ std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, cons
   if (slide != MaskKind::kNone) {
     // The content slides in from a side, cut to its box: a window over the picture and a transparent
     // twin beside it.
-    const std::string P = "min(1," + FramesExpression(progress(slide), "n") + ")";
+    const std::string P = "min(1," + FramesExpression(progress(slide), "n", kFractionTolerance) + ")";
     switch (slide) {
       case MaskKind::kSlideFromBottom:
         text += ",pad=" + W + ":2*" + H + ":0:" + H + ":color=black@0,crop=" + W + ":" + H + ":0:'" + H +
@@ -245,23 +258,26 @@ std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, cons
   if (fades || !kinds.empty()) {
     // Opacity and masks change the alpha plane alone.
     std::string alpha = "lum(X,Y)";
-    if (fades) alpha += "*(" + FramesExpression(opacity, "N") + ")";
+    if (fades) alpha += "*(" + FramesExpression(opacity, "N", kFractionTolerance) + ")";
     for (MaskKind kind : kinds)
-      alpha += "*" + MaskExpression(kind, "(" + FramesExpression(progress(kind), "N") + ")");
+      alpha +=
+          "*" + MaskExpression(kind, "(" + FramesExpression(progress(kind), "N", kFractionTolerance) + ")");
     const std::string colour = "[" + tag + "c]", plane = "[" + tag + "a]", masked = "[" + tag + "m]";
     text += ",split" + colour + plane + ";\n" + plane + "alphaextract,geq=lum='" + alpha + "'" + masked +
             ";\n" + colour + masked + "alphamerge";
   }
   if (turns) {
-    text += ",rotate=a='(" + FramesExpression(angle, "n") + ")*PI/180':ow=" + std::to_string(canvas) +
-            ":oh=" + std::to_string(canvas) + ":c=black@0";
+    text += ",rotate=a='(" + FramesExpression(angle, "n", kAngleTolerance) +
+            ")*PI/180':ow=" + std::to_string(canvas) + ":oh=" + std::to_string(canvas) + ":c=black@0";
   }
   if (scales) {
-    text += ",scale=w='" + FramesExpression(w, "n") + "':h='" + FramesExpression(h, "n") + "':eval=frame";
+    text += ",scale=w='" + FramesExpression(w, "n", kPixelTolerance) + "':h='" +
+            FramesExpression(h, "n", kPixelTolerance) + "':eval=frame";
   }
   const std::string sprite_label = "[" + tag + "]";
-  text += sprite_label + ";\n" + base + sprite_label + "overlay=x='" + FramesExpression(x, "n") + "':y='" +
-          FramesExpression(y, "n") + "':eval=frame:format=yuv420" + out + ";\n";
+  text += sprite_label + ";\n" + base + sprite_label + "overlay=x='" +
+          FramesExpression(x, "n", kPixelTolerance) + "':y='" + FramesExpression(y, "n", kPixelTolerance) +
+          "':eval=frame:format=yuv420" + out + ";\n";
   return text;
 }
 
@@ -549,7 +565,8 @@ std::string EncoderFailureReason(const std::string& log) {
 
 std::chrono::milliseconds EncodeTimeLimit(std::int64_t totalFrames, int framesPerSecond,
                                           VideoFrameSize size) {
-  const std::int64_t videoMs = totalFrames * 1000 / (framesPerSecond > 0 ? framesPerSecond : 1);
+  // In seconds first: a frame count from any deck cannot overflow it.
+  const double videoSeconds = double(totalFrames) / (framesPerSecond > 0 ? framesPerSecond : 1);
   const double scale = std::max(1.0, double(size.width) * size.height / (1280.0 * 720.0));
-  return std::chrono::milliseconds(120000 + static_cast<std::int64_t>(4 * scale * videoMs));
+  return MillisecondsOf(120 + 4 * scale * videoSeconds);
 }

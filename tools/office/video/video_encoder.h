@@ -32,6 +32,15 @@ struct SpritePixels {
 };
 SpritePixels SpritePixelsFor(const SpriteBox& box, VideoFrameSize size);
 
+// A series of values per frame as straight pieces: piece k covers frames first..last and has the value
+// start + slope * (frame - first) there, within `tolerance` of the series' value at every frame. One
+// pass over the series: its cost grows with the series' length, its pieces with how the values bend.
+struct LinearPiece {
+  std::size_t first, last;
+  double start, slope;
+};
+std::vector<LinearPiece> FitLinearPieces(const std::vector<double>& values, double tolerance);
+
 // What one ffmpeg run needs to encode a timeline: the concat list of pictures, one entry for each
 // use of a picture in order (a still uses its picture once, a join both of its pictures), and the
 // filter graph that shows each still for its frames, plays each join with xfade and joins everything
@@ -99,8 +108,9 @@ MediaProbe ProbeMedia(const std::string& ffmpeg, const std::string& file);
 // pictures), so a medium that fails here is left out instead of failing the whole video.
 std::vector<std::string> MediaDecodeArguments(const std::string& ffmpeg, const std::string& file);
 
-// Whether `file` decodes to its end by those arguments within `limit`.
-bool DecodesToEnd(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit);
+// How many seconds of `file` decode by those arguments, to its end, within `limit`: the length that the
+// video can play, whatever its header claims; negative when it fails to decode to its end in time.
+double DecodedSeconds(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit);
 
 // One background encode. `partPath` is where ffmpeg writes; only a complete file is moved to
 // `outputPath`, so a failed or stopped encode leaves nothing under the output's name.

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "transcode/child_process_posix.h"
 #include "transcode/ffmpeg_probe.h"
+#include "transcode/ffmpeg_progress.h"
 #include "uno/office_sandbox.h"
 #include "uno/publish_file.h"
 #include "util/path_text.h"
@@ -134,7 +136,7 @@ bool CropToInk(const std::string& ffmpeg, const std::string& png, InkBounds* bou
   const std::string program = FindProgramOnPath(ffmpeg);
   if (program.empty()) return false;
   ChildOptions options;
-  options.arguments = InkBoundsArguments(program, png);
+  options.arguments = SandboxedCommand(InkBoundsArguments(program, png), "");
   options.deathSignal = SIGKILL;
   std::string log, error;
   ChildProcess child;
@@ -150,6 +152,7 @@ bool CropToInk(const std::string& ffmpeg, const std::string& png, InkBounds* bou
                         std::to_string(bounds->bottom - bounds->top + 1) + ":" + std::to_string(bounds->left) +
                         ":" + std::to_string(bounds->top),
                     "-frames:v", "1", "-update", "1", "-f", "image2", "-c:v", "png", "file:" + cut};
+  crop.arguments = SandboxedCommand(crop.arguments, FolderPart(png));
   crop.output = crop.error = kChildStreamNull;
   crop.deathSignal = SIGKILL;
   ChildProcess cropping;
@@ -161,21 +164,33 @@ bool CropToInk(const std::string& ffmpeg, const std::string& png, InkBounds* bou
   return std::rename(cut.c_str(), png.c_str()) == 0;
 }
 
-bool DecodesToEnd(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit) {
+double DecodedSeconds(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit) {
   ChildOptions options;
   options.arguments = MediaDecodeArguments(FindProgramOnPath(ffmpeg), file);
-  if (options.arguments[0].empty()) return false;
+  if (options.arguments[0].empty()) return -1;
+  // ffmpeg's progress reports (the time decoded so far) go to an anonymous file, read once it ends.
+  const std::vector<std::string> progress = FfmpegProgressArguments("pipe:1");
+  options.arguments.insert(options.arguments.begin() + 1, progress.begin(), progress.end());
   options.arguments = SandboxedCommand(options.arguments, "");
-  options.output = options.error = kChildStreamNull;
+  std::unique_ptr<FILE, decltype(&std::fclose)> reports(std::tmpfile(), &std::fclose);
+  if (!reports) return -1;
+  options.output = fileno(reports.get());
+  options.error = kChildStreamNull;
   options.deathSignal = SIGKILL;
   std::string error;
   ChildProcess child;
-  if (!child.Start(options, &error)) return false;
+  if (!child.Start(options, &error)) return -1;
   if (!child.Wait(limit.count())) {
     child.Stop(0);
-    return false;
+    return -1;
   }
-  return child.ExitedWith(0);
+  if (!child.ExitedWith(0)) return -1;
+  std::rewind(reports.get());
+  FfmpegProgressFilter filter;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, reports.get())) > 0;) filter.Pass(chunk, n);
+  filter.Finish();
+  return filter.seconds();
 }
 
 std::unique_ptr<VideoEncoding> VideoEncoding::Start(const Job& job, std::string* error) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -43,6 +44,7 @@
 #include "util/paths.h"
 #include "util/printable_text.h"
 #include "video/export_progress.h"
+#include "video/plan_gate.h"
 #include "video/slide_motion.h"
 #include "video/slide_timings.h"
 #include "video/video_chapters.h"
@@ -59,34 +61,62 @@ bool IsPackage(const std::string& deckPath) {
   return std::string(head, sizeof head) == std::string("PK\x03\x04", 4);
 }
 
-// The deck's parts through LibreOffice's own zip reader; throws uno::Exception for a package that it
-// cannot open.
-PackagePartReader PackageReader(const uno::Reference<uno::XComponentContext>& context,
-                                const std::string& deckPath) {
+// Hands what is left in `stream` to `take` piece by piece, until it ends or `take` wants no more; the
+// stream is closed after.
+void PassStream(const uno::Reference<io::XInputStream>& stream, const PartPieces& take) {
+  uno::Sequence<sal_Int8> chunk;
+  while (stream->readBytes(chunk, 1 << 16) > 0 &&
+         take(reinterpret_cast<const char*>(chunk.getConstArray()), std::size_t(chunk.getLength()))) {
+  }
+  stream->closeInput();
+}
+
+// The deck's parts through LibreOffice's own zip reader, as they inflate; throws uno::Exception for a
+// package that it cannot open.
+PackagePartStreamer PackageStreamer(const uno::Reference<uno::XComponentContext>& context,
+                                    const std::string& deckPath) {
   uno::Reference<packages::zip::XZipFileAccess2> zip =
       packages::zip::ZipFileAccess::createWithURL(context, FileUrl(deckPath));
-  return [zip](const std::string& name, std::string* content) {
+  return [zip](const std::string& name, const PartPieces& take) {
     const rtl::OUString key = rtl::OUString::fromUtf8(name.c_str());
     uno::Reference<io::XInputStream> stream;
     if (!zip->hasByName(key) || !(zip->getByName(key) >>= stream) || !stream.is()) return false;
-    *content = ReadStream(stream);
+    PassStream(stream, take);
     return true;
   };
 }
 
-// The deck's own slide timings; a flat XML deck is its own content.
+// One part whole: for media, which is copied into a file.
+PackagePartReader PackageReader(const uno::Reference<uno::XComponentContext>& context,
+                                const std::string& deckPath) {
+  const PackagePartStreamer streamPart = PackageStreamer(context, deckPath);
+  return [streamPart](const std::string& name, std::string* content) {
+    content->clear();
+    return streamPart(name, [content](const char* data, std::size_t size) {
+      content->append(data, size);
+      return true;
+    });
+  };
+}
+
+// The deck's own slide timings; a flat XML deck is its own content, read as it comes from the file.
 std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext>& context,
                                      const std::string& deckPath) {
   if (!IsPackage(deckPath)) {
-    const std::string whole = ReadWholeFile(deckPath);
-    if (whole.empty() || (whole[0] != '<' && whole[0] != '\xEF'))
-      return {};  // neither XML nor a package: a .ppt
-    return OdpSlideTimings(whole);  // nothing for XML that is no flat presentation
+    std::ifstream in(deckPath, std::ios::binary);
+    const int first = in.peek();
+    if (first != '<' && first != 0xEF) return {};           // neither XML nor a package: a .ppt
+    return OdpSlideTimings([&in](const PartPieces& take) {  // nothing for XML that is no flat presentation
+      char piece[1 << 16];
+      while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        if (!take(piece, std::size_t(in.gcount()))) return;
+      }
+    });
   }
   try {
-    const PackagePartReader readPart = PackageReader(context, deckPath);
-    std::vector<SlideTiming> timings = ReadPptxSlideTimings(readPart);
-    return timings.empty() ? ReadOdpSlideTimings(readPart) : timings;
+    const PackagePartStreamer streamPart = PackageStreamer(context, deckPath);
+    std::vector<SlideTiming> timings = ReadPptxSlideTimings(streamPart);
+    return timings.empty() ? ReadOdpSlideTimings(streamPart) : timings;
   } catch (const uno::Exception& e) {
     std::fprintf(stderr,
                  "[DEBUG] \"%s\" is no package that can be read (%s): LibreOffice's slide times are used\n",
@@ -497,9 +527,10 @@ MediaArea ShapeArea(const uno::Reference<drawing::XShape>& shape,
   return area;
 }
 
-// Decoding runs many times faster than playing; a medium that takes longer is as good as damaged.
-std::chrono::milliseconds MediaDecodeTimeLimit(double seconds) {
-  return std::chrono::milliseconds(30000 + static_cast<std::int64_t>(seconds * 2000));
+// Decoding runs many times faster than playing; a medium that takes longer is as good as damaged. Its
+// header's length is only a claim here: no longer than the longest video counts.
+std::chrono::milliseconds MediaDecodeTimeLimit(double claimedSeconds) {
+  return MillisecondsOf(30 + 2 * std::min(UsableSeconds(claimedSeconds, 0), kLongestVideoSeconds));
 }
 
 // Each slide's sounds and movies, found and measured; those that cannot be played are left out with
@@ -517,10 +548,15 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
       const MediaProbe probe = file.empty() ? MediaProbe() : ProbeMedia("ffmpeg", file);
       // Only a media shape has a place for its pictures.
       const bool picture = probe.picture && start.shape.is();
+      // Its length is what decodes (a header may claim weeks for a file of seconds).
+      double seconds = -1;
       if (!file.empty() && (probe.seconds <= 0 || !(probe.sound || picture)))
         why = "\"" + file + "\" has no sound or pictures that ffmpeg can read";
-      else if (!file.empty() && !DecodesToEnd("ffmpeg", file, MediaDecodeTimeLimit(probe.seconds)))
+      else if (!file.empty() &&
+               (seconds = DecodedSeconds("ffmpeg", file, MediaDecodeTimeLimit(probe.seconds))) < 0)
         why = "\"" + file + "\" is damaged: ffmpeg cannot decode it to its end";
+      else if (!file.empty() && seconds == 0)
+        why = "\"" + file + "\" has nothing that plays";
       if (!why.empty()) {
         std::fprintf(stderr, "[DEBUG] Slide %zu: media skipped: %s.\n", i + 1, PrintableText(why).c_str());
         continue;
@@ -528,7 +564,10 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
       const uno::Reference<beans::XPropertySet> shape(start.shape, uno::UNO_QUERY);
       SlideMedia media;
       media.file = file;
-      media.seconds = probe.seconds;
+      media.seconds = seconds;
+      if (std::fabs(probe.seconds - seconds) > 1)
+        std::fprintf(stderr, "[DEBUG] Slide %zu: \"%s\" claims %.2f s and plays %.2f s.\n", i + 1,
+                     file.c_str(), probe.seconds, seconds);
       media.sound = probe.sound;
       media.picture = picture;
       if (picture) media.area = ShapeArea(start.shape, pages[i]);
@@ -554,7 +593,8 @@ void PrintSchedule(const VideoTimeline& timeline, const std::string& deckPath) {
     for (const TimelineSlide::CutMedia& cut : slide.cut) {
       // The slide show would play it on while nobody clicks; the video moves on by the timing rule.
       std::fprintf(stderr, "[DEBUG] Slide %d of \"%s\": \"%s\" is cut where the slide ends (%.2f s of its %.2f s).\n",
-                   slide.slide + 1, deckPath.c_str(), cut.file.c_str(), cut.played, cut.seconds);
+                   slide.slide + 1, PrintableText(deckPath).c_str(), PrintableText(cut.file).c_str(), cut.played,
+                   cut.seconds);
     }
     std::string clicks;
     for (double click : slide.clicks) {
@@ -580,14 +620,24 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   const VideoFrameSize size =
       VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
                         OptionalProperty<sal_Int32>(pages[0], "Height", 0), job.settings.lines);
-  const ParagraphPictures paragraphs = MeasureParagraphs(job, pages, &motions, *folder, size);
   std::vector<SlidePlan> plans;
   for (const SlideMotion& motion : motions) plans.push_back(motion.plan);
   const int fps = job.settings.framesPerSecond;
+  const auto planStart = std::chrono::steady_clock::now();
+  const GateResult gate = PassThroughGate(&plans, job.settings.defaultSlideSeconds);
+  for (const std::string& note : gate.notes) std::fprintf(stderr, "[DEBUG] %s.\n", note.c_str());
+  if (!gate.refusal.empty()) throw SaveError(gate.refusal);
+  // Only now is anything drawn: the moving paragraphs, cut to their lines, give their boxes to the plan.
+  const ParagraphPictures paragraphs = MeasureParagraphs(job, pages, &motions, *folder, size);
+  for (std::size_t i = 0; i < plans.size(); ++i) plans[i].targetBoxes = motions[i].plan.targetBoxes;
   const VideoTimeline timeline = PlanVideoTimeline(plans, job.settings.defaultSlideSeconds, fps);
   if (timeline.totalFrames == 0)
     throw SaveError("no slide of the presentation is shown for any time");
-  PrintSchedule(timeline, job.deckPath);
+  std::fprintf(stderr, "[DEBUG] The video is planned in %.2f s: %lld frames, %zu pictures, %zu sprites.\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - planStart).count(),
+               static_cast<long long>(timeline.totalFrames), timeline.pictures.size(),
+               timeline.sprites.size());
+  PrintSchedule(timeline, UserPath(job.stageRoot, job.deckPath));
 
   const auto renderStart = std::chrono::steady_clock::now();
   ExportProgress progress(job.progress);

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "video/plan_gate.h"
 #include "video/transition_types.h"
 
 namespace {
@@ -82,7 +83,7 @@ class TimelineBuilder {
   // Each boundary at the frame nearest to its time; stretches that round to nothing go, joins too
   // short to show become cuts, and a still that follows a still of the same picture lengthens it.
   void Finish(double end, int framesPerSecond) {
-    auto frame = [framesPerSecond](double seconds) { return std::llround(seconds * framesPerSecond); };
+    auto frame = [framesPerSecond](double seconds) { return FrameAt(seconds, framesPerSecond); };
     for (const TimedItem& timed : items_) {
       TimelineItem item = timed.item;
       item.frames = frame(timed.end) - frame(timed.start);
@@ -129,7 +130,7 @@ class TimelineBuilder {
   // or ends inside one covers all of it.
   void DrawTracks(int framesPerSecond) {
     if (tracks_.empty()) return;
-    auto frame = [framesPerSecond](double seconds) { return std::llround(seconds * framesPerSecond); };
+    auto frame = [framesPerSecond](double seconds) { return FrameAt(seconds, framesPerSecond); };
     std::vector<TimelineItem>& items = timeline_->items;
     for (const Track& track : tracks_) {
       if (track.outgoing) continue;  // lies on a join, which is never cut
@@ -262,6 +263,7 @@ std::vector<SpriteTarget> SpriteTargets(const SlidePlan& slide, const std::vecto
     }
     target.start = std::min(target.start, start);
     target.end = std::max(target.end, start + std::max(0.0, effect.seconds));
+    if (std::isinf(effect.animation.repeat)) target.end = std::max(target.end, end);  // until the slide ends
     EffectAnimation animation = effect.animation;
     animation.start = start;
     target.effects.push_back(std::move(animation));
@@ -424,6 +426,21 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
   }
   builder.Finish(now, framesPerSecond);
   return timeline;
+}
+
+double PlannedVideoSeconds(const std::vector<SlidePlan>& slides, double defaultSeconds) {
+  double total = 0;
+  bool first = true;
+  for (const SlidePlan& slide : slides) {
+    if (slide.hidden) continue;
+    int steps = std::max(0, slide.clickSteps);
+    for (const BuildEffect& effect : slide.effects) steps = std::max(steps, effect.step);
+    const double advance = slide.advanceSeconds >= 0 ? slide.advanceSeconds : defaultSeconds;
+    if (!first && !slide.transition.empty() && slide.transitionSeconds > 0) total += slide.transitionSeconds;
+    total += EndAfterSounds(slide, StepStarts(slide, steps, advance));
+    first = false;
+  }
+  return total;
 }
 
 namespace {

@@ -163,6 +163,10 @@ struct VideoTimeline {
 VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double defaultSeconds,
                                 int framesPerSecond);
 
+// How long the video of `slides` lasts by the rule above, in seconds, without planning it (the gate
+// checks it before anything is planned or rendered).
+double PlannedVideoSeconds(const std::vector<SlidePlan>& slides, double defaultSeconds);
+
 // The xfade transition closest to LibreOffice's transition (its type and subtype numbers, whether it
 // runs forward, and its fade colour as 0xRRGGBB); "" for no transition. Anything without a close
 // match is a plain cross-fade.

@@ -91,4 +91,51 @@ TEST(XmlReader, ALongDocumentReadsWholeAcrossItsPieces) {
   EXPECT_EQ("<r> \"" + filler + "\" <e a=&> </e> </r> ", transcript);
 }
 
+TEST(XmlStreamReader, ReadsPieceByPieceAndStopsWithTheRootElement) {
+  // A slide part that inflates to gigabytes of blanks after its root: the reading ends with the root,
+  // and what follows is never asked for.
+  const std::string document = "<p:sld xmlns:p='urn:p'><p:transition advTm='2250'/></p:sld>";
+  std::string seen;
+  office::XmlEvents events;
+  events.start = [&seen](const office::XmlElement& element) { seen += element.name.local + " "; };
+  office::XmlStreamReader reader(events);
+  bool wanted = true;
+  for (std::size_t at = 0; at < document.size() && wanted; at += 5)
+    wanted = reader.Feed(document.data() + at, 5);
+  EXPECT_FALSE(wanted);  // the root ended: no more is wanted
+  EXPECT_FALSE(reader.Feed("   ", 3));
+  EXPECT_TRUE(reader.Finish());
+  EXPECT_EQ("sld transition ", seen);
+
+  // Without the stop, trailing blanks are read and the document is still well-formed.
+  office::XmlStreamReader whole(events, false);
+  EXPECT_TRUE(whole.Feed(document.data(), document.size()));
+  const std::string blanks(1 << 20, ' ');
+  EXPECT_TRUE(whole.Feed(blanks.data(), blanks.size()));
+  EXPECT_TRUE(whole.Finish());
+}
+
+TEST(XmlStreamReader, KeepsNoMoreThanItsMemoryLimit) {
+  // One attribute of 8 MB: expat would hold all of it; over a 1 MB limit the document is refused,
+  // within the default limit it reads.
+  const std::string huge = "<r a='" + std::string(8 << 20, 'v') + "'/>";
+  office::XmlEvents events;
+  std::size_t length = 0;
+  events.start = [&length](const office::XmlElement& element) {
+    if (!element.attributes.empty()) length = element.attributes[0].second.size();
+  };
+  office::XmlStreamReader limited(events, true, 1 << 20);
+  limited.Feed(huge.data(), huge.size());
+  EXPECT_FALSE(limited.Finish());
+  EXPECT_EQ(0u, length);
+  office::XmlStreamReader roomy(events);
+  roomy.Feed(huge.data(), huge.size());
+  EXPECT_TRUE(roomy.Finish());
+  EXPECT_EQ(std::size_t(8 << 20), length);
+  // A broken document is no better for coming in pieces.
+  office::XmlStreamReader broken(events);
+  EXPECT_FALSE(broken.Feed("<r><x></r>", 10));
+  EXPECT_FALSE(broken.Finish());
+}
+
 }  // namespace

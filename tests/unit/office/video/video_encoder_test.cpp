@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -111,6 +112,58 @@ TEST(EncoderScriptsTest, ListsEachUseOfAPictureInOrder) {
   EXPECT_NE(std::string::npos,
             scripts.filter.find("[j3a][j3b]xfade=transition=wipeleft:duration=0.500000:offset=0[s3]"));
   EXPECT_NE(std::string::npos, scripts.filter.find("[s0][s1][s2][s3][s4]concat=n=5:v=1:a=0[v]"));
+}
+
+// The fitted value of each frame, from the pieces.
+std::vector<double> Fitted(const std::vector<LinearPiece>& pieces) {
+  std::vector<double> values;
+  for (const LinearPiece& p : pieces) {
+    EXPECT_EQ(values.size(), p.first);  // the pieces cover the frames in order, without gaps
+    for (std::size_t f = p.first; f <= p.last; ++f) values.push_back(p.start + p.slope * double(f - p.first));
+  }
+  return values;
+}
+
+TEST(FitLinearPiecesTest, KeepsEachSeriesWithinItsTolerance) {
+  const double opacity = 1.0 / 255;
+  std::vector<double> pulse, eased, grown, steps;
+  // An opacity pulse 1 -> 0.8 -> 1 over a second: a looser fit (a quarter of a unit, as places
+  // have) would draw it as a constant 0.9, flat.
+  for (int f = 0; f <= 30; ++f) pulse.push_back(1 - 0.2 * std::sin(3.14159265358979 * f / 30));
+  // A fade in with acceleration and deceleration (half a second each side of 1.5 s).
+  for (int f = 0; f <= 45; ++f) {
+    const double p = f / 45.0, a = 1.0 / 3, rate = 1 / (1 - a);
+    eased.push_back(p < a        ? rate * p * p / (2 * a)
+                    : p <= 1 - a ? rate * (p - a / 2)
+                                 : 1 - rate * (1 - p) * (1 - p) / (2 * a));
+  }
+  // A shape grown over 30 minutes, in pixels: one straight piece whatever its length.
+  for (int f = 0; f < 30 * 60 * 30; ++f) grown.push_back(100 + f * 0.01);
+  // Jumps: a piece each.
+  steps = {0, 0, 0, 10, 10, 10, -5, -5};
+  const struct {
+    const char* what;
+    const std::vector<double>& values;
+    double tolerance;
+    std::size_t mostPieces;
+  } cases[] = {
+      {"opacity pulse", pulse, opacity, 20},
+      {"eased fade", eased, opacity, 30},
+      {"grown shape", grown, 0.25, 1},
+      {"steps", steps, 0.25, 3},
+  };
+  for (const auto& c : cases) {
+    const std::vector<LinearPiece> pieces = FitLinearPieces(c.values, c.tolerance);
+    const std::vector<double> fitted = Fitted(pieces);
+    ASSERT_EQ(c.values.size(), fitted.size()) << c.what;
+    for (std::size_t f = 0; f < fitted.size(); ++f)
+      ASSERT_NEAR(c.values[f], fitted[f], c.tolerance + 1e-12) << c.what << ", frame " << f;
+    EXPECT_LE(pieces.size(), c.mostPieces) << c.what;
+  }
+  // The pulse keeps its depth and the fade its slow start.
+  EXPECT_NEAR(0.8, Fitted(FitLinearPieces(pulse, opacity))[15], opacity);
+  EXPECT_LT(Fitted(FitLinearPieces(eased, opacity))[4], 0.02);
+  EXPECT_TRUE(FitLinearPieces({}, 0.25).empty());
 }
 
 TEST(ParseMediaProbeTest, TellsSoundMoviesAndCoverPicturesApart) {
