@@ -46,10 +46,10 @@ bool ReplaceFileWith(const std::string& from, const std::string& to, std::string
 // Whether `path` is an existing folder.
 bool IsFolder(const std::string& path);
 
-// Makes the scratch file at `path` (created here when missing) this run's for as long as it lives, and
-// removes first what runs that provably ended left beside it (their scratch files, each its writer's
+// Makes the scratch file at `path` (as CreateScratchFile made it) this run's for as long as it lives,
+// then removes what runs that provably ended left beside it (their scratch files, each its writer's
 // lock), so that a transcoder killed outright leaves nothing for good. False with `error` set when the
-// file cannot be made.
+// file cannot be claimed.
 bool ClaimScratchFile(const std::string& path, std::string& error);
 
 // A number that no other running process uses, for scratch names.
