@@ -95,9 +95,26 @@ def main():
         if score > best:
             best, offset = score, k
     # a moment the recording does not reach is left out
+    # The show drifts (its automatic advances wait for its late effects): each slide is lined up again,
+    # within 2 s of the slide before it.
+    slides = schedule(schedule_path) or [(0, 0.0, n / FPS)]
+    local = np.full(n, offset)
+    previous = offset
+    for number, start, end in slides:
+        span = list(range(int(start * FPS), min(n, int(end * FPS)), 2))
+        best, chosen = -2.0, previous
+        for k in range(previous - 2 * FPS, previous + 2 * FPS + 1):
+            usable = [i for i in span if 0 <= i + k < m]
+            if not usable or len(usable) < len(span) * 0.8:
+                continue
+            score = float(np.mean(pair_ssims(ours, usable, show, [i + k for i in usable])))
+            if score > best + 1e-4:
+                best, chosen = score, k
+        local[int(start * FPS):] = chosen
+        previous = chosen
     scores, matched = np.full(n, np.nan), np.zeros(n, dtype=int)
     for i in range(n):
-        candidates = [j for j in range(i + offset - WINDOW, i + offset + WINDOW + 1) if 0 <= j < m]
+        candidates = [j for j in range(i + local[i] - WINDOW, i + local[i] + WINDOW + 1) if 0 <= j < m]
         if not candidates:
             continue
         values = ssims(ours, i, show, candidates)
@@ -106,9 +123,10 @@ def main():
     change = np.array([np.mean(np.abs(ours.f[i] - ours.f[i - 1])) if i else 0 for i in range(n)])
     settled = np.array([i >= SETTLE and i + SETTLE < n and change[i - SETTLE + 1:i + SETTLE + 1].max() < 0.5
                         for i in range(n)])
-    print(f"offset {offset / FPS:.2f} s (guess {guess / FPS:.2f} s), frames {n} ours, {m} recorded")
+    print(f"offset {offset / FPS:.2f} s (guess {guess / FPS:.2f} s), frames {n} ours, {m} recorded; the show"
+          f" ran late by up to {(local.max() - offset) / FPS:.2f} s more")
     print("slide  settled-min  settled-mean  all-min  all-mean")
-    for number, start, end in schedule(schedule_path) or [(0, 0.0, n / FPS)]:
+    for number, start, end in slides:
         span = range(int(start * FPS), min(n, int(end * FPS)))
         if not span:
             continue
