@@ -41,8 +41,9 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 bool CopyChecked(const std::string& from, const std::string& to) {
   ScopedFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.Get() < 0) return false;
-  // Made afresh by the caller's claim (a lock on it); never written through a link.
-  ScopedFd out(open(to.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+  // Made afresh by the caller (whatever lay at the name removed first) or here; never written through a
+  // link.
+  ScopedFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (out.Get() < 0) return false;
   char buffer[1 << 16];
   for (;;) {
@@ -88,6 +89,9 @@ bool PublishFile(const std::string& from, const std::string& to, std::string* er
 }
 
 bool CopyToNewFile(const std::string& from, const std::string& to, std::string* error) {
+  // A link or file planted at the name is removed (which leaves a link's target alone) and the name
+  // taken afresh.
+  unlink(to.c_str());
   if (CopyChecked(from, to)) return true;
   *error = ErrnoText(errno);
   unlink(to.c_str());
