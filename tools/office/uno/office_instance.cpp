@@ -118,7 +118,9 @@ void RemoveDeadInstanceSockets(const std::string& folderName) {
   for (const std::string& name : sockets) {
     const std::string path = "/tmp/" + name;
     struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == geteuid())
+    // The socket itself, or (LibreOffice in its sandbox) the link to it in the instance's folder.
+    if (lstat(path.c_str(), &info) == 0 && (S_ISSOCK(info.st_mode) || S_ISLNK(info.st_mode)) &&
+        info.st_uid == geteuid())
       unlink(path.c_str());
   }
 }
