@@ -1,11 +1,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <memory>
 
 #include "app/directory_search.h"
@@ -29,15 +31,47 @@ std::string RealPath(const std::string& path) {
   return resolved ? std::string(resolved.get()) : std::string();
 }
 
+// `path` with "." and ".." taken out, as text (for a link whose file does not exist).
+std::string LexicallyNormal(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string part = path.substr(start, slash - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = slash + 1;
+  }
+  std::string normal;
+  for (const std::string& part : parts) normal += "/" + part;
+  return normal.empty() ? "/" : normal;
+}
+
+// Where a dangling link points, as text: its target taken from the folder that holds it.
+std::string DanglingTarget(const std::string& folder, const std::string& path) {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink(path.c_str(), buffer, sizeof buffer - 1);
+  if (length <= 0) return "";
+  const std::string target(buffer, static_cast<std::size_t>(length));
+  return LexicallyNormal(target[0] == '/' ? target : folder + "/" + target);
+}
+
 // Whether the entry is a symbolic link whose file lies outside the searched folder (and the
 // folders below it): a downloaded folder's "appendix.pptx -> ../private/minutes.pptx" would
-// otherwise convert a file that the folder does not hold. A dangling link counts as outside too.
+// otherwise convert a file that the folder does not hold. A dangling link is judged by where it
+// points (one inside is kept, and its conversion says that the file does not exist).
 bool IsLinkOutOfFolder(const char* where, const std::string& path, std::string* target) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
   std::string folder = RealPath(where);
+  if (folder.empty()) return true;
   *target = RealPath(path);
-  if (folder.empty() || target->empty()) return true;
+  if (target->empty()) *target = DanglingTarget(folder, path);
+  if (target->empty()) return true;
   if (folder.back() != '/') folder += '/';
   return target->compare(0, folder.size(), folder) != 0;
 }

@@ -108,7 +108,9 @@ std::vector<std::string> SandboxedCommand(const std::vector<std::string>& comman
     // The program itself where it lies outside /usr, and the files its arguments name.
     if (file && !inside && (i > 0 || path.compare(0, 5, "/usr/") != 0)) plan.readOnly.push_back(path);
   }
-  std::vector<std::string> wrapped = Join({bwrap}, SandboxArguments(plan, SystemEntries()));
+  // The sandbox's /tmp is its own: a temporary folder named outside does not exist inside.
+  std::vector<std::string> wrapped =
+      Join({bwrap, "--setenv", "TMPDIR", "/tmp"}, SandboxArguments(plan, SystemEntries()));
   return Join(wrapped, command);
 }
 
