@@ -35,7 +35,6 @@ constexpr const char* kSystemPaths[] = {
     "/etc/locale.alias",
     "/etc/gtk-3.0",
     "/var/cache/fontconfig",
-    "/var/lib/dpkg/alternatives",
 };
 
 std::vector<std::string> Join(std::vector<std::string> to, const std::vector<std::string>& more) {
