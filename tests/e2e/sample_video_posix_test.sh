@@ -139,10 +139,11 @@ track() {
   for t in "$@"; do centroid "$video" "$t" "$from" "$to"; done
 }
 # Slide 1's title (rows 2 to 8) flies in from the left over its first second: further right at each
-# frame, then still, some 10 cells further right than where it came in.
+# frame, then still (within the encoder's noise: a cell at the text's edge may flip), some 10 cells
+# further right than where it came in.
 fly=$(track "$VIDEO" 2 8 0.2 0.35 0.5 0.7 1.5 3)
 awk 'NR > 1 && NR < 6 && !($1 > x + 1) { bad = 1 } { x = $1; xs[NR] = $1; ns[NR] = $3 }
-  END { exit !(!bad && xs[5] == xs[6] && xs[5] > xs[1] + 10 && ns[1] > 0) }' <<<"$fly" ||
+  END { d = xs[5] - xs[6]; exit !(!bad && d * d < 0.25 && xs[5] > xs[1] + 10 && ns[1] > 0) }' <<<"$fly" ||
   fail "slide 1's title does not fly in from the left: $(paste -sd'|' <<<"$fly")"
 # Slide 3's picture (rows 9 to 35): its path starts when its 1 s fade ends and takes 1.5 s. It moves
 # right at each frame, first up and then down, and stays some 13 cells further right.
