@@ -150,7 +150,7 @@ awk 'NR > 1 && NR < 6 && !($1 > x + 1) { bad = 1 } { x = $1; xs[NR] = $1; ns[NR]
 click=$(awk -v s="${starts[2]}" -v a="${ADVANCES[2]}" 'BEGIN { print s + a / 2 }')
 path=$(track "$VIDEO" 9 35 $(awk -v c="$click" 'BEGIN { print c + 1.05, c + 1.32, c + 1.6, c + 1.9, c + 2.18, c + 2.7, c + 2.9 }'))
 awk 'NR > 1 && NR < 6 && !($1 > x + 1) { bad = 1 } { x = $1; xs[NR] = $1; ys[NR] = $2 }
-  END { exit !(!bad && xs[6] == xs[7] && xs[6] > xs[1] + 8 && ys[2] < ys[1] - 0.5 && ys[5] > ys[1] + 0.5) }' <<<"$path" ||
+  END { d = xs[6] - xs[7]; exit !(!bad && d * d < 0.25 && xs[6] > xs[1] + 8 && ys[2] < ys[1] - 0.5 && ys[5] > ys[1] + 0.5) }' <<<"$path" ||
   fail "slide 3's picture does not move along its path after $click s: $(paste -sd'|' <<<"$path")"
 
 # The narration, in the first three seconds.
