@@ -13,6 +13,7 @@
 #include "app/directory_search.h"
 #include "app/wildcard_match.h"
 #include "util/debug_print.h"
+#include "util/path_text.h"
 #include "util/posix_support.h"
 #include "util/printable_text.h"
 #include "util/system_error.h"
@@ -31,25 +32,6 @@ std::string RealPath(const std::string& path) {
   return resolved ? std::string(resolved.get()) : std::string();
 }
 
-// `path` with "." and ".." taken out, as text (for a link whose file does not exist).
-std::string LexicallyNormal(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    const std::string part = path.substr(start, slash - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = slash + 1;
-  }
-  std::string normal;
-  for (const std::string& part : parts) normal += "/" + part;
-  return normal.empty() ? "/" : normal;
-}
 
 // Where a dangling link points, as text: its target taken from the folder that holds it.
 std::string DanglingTarget(const std::string& folder, const std::string& path) {
@@ -57,7 +39,7 @@ std::string DanglingTarget(const std::string& folder, const std::string& path) {
   const ssize_t length = readlink(path.c_str(), buffer, sizeof buffer - 1);
   if (length <= 0) return "";
   const std::string target(buffer, static_cast<std::size_t>(length));
-  return LexicallyNormal(target[0] == '/' ? target : folder + "/" + target);
+  return "/" + WithoutDotSegments(target[0] == '/' ? target : folder + "/" + target);
 }
 
 // Whether the entry is a symbolic link whose file lies outside the searched folder (and the

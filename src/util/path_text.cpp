@@ -1,5 +1,7 @@
 #include "util/path_text.h"
 
+#include <vector>
+
 namespace {
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -83,4 +85,23 @@ std::string FileUrlOfPath(const std::string& absolutePath) {
     }
   }
   return url;
+}
+
+std::string WithoutDotSegments(const std::string& path) {
+  std::vector<std::string> segments;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string segment = path.substr(start, end - start);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string joined;
+  for (const std::string& segment : segments) joined += (joined.empty() ? "" : "/") + segment;
+  return joined;
 }

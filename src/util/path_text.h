@@ -33,3 +33,7 @@ bool IsScratchName(const std::string& name, unsigned long* processId);
 // ASCII letter, digit, '/', '-', '.', '_' or '~' is percent-encoded, so that a name that is not
 // UTF-8 (a Latin-1 "r\xE9sum\xE9.pptx") names that very file instead of one with U+FFFD in it.
 std::string FileUrlOfPath(const std::string& absolutePath);
+
+// `path`'s names joined by '/' with "." and ".." taken out as text ("a/./b/../c" gives "a/c"; a ".."
+// above the first name is dropped); no leading or trailing '/'.
+std::string WithoutDotSegments(const std::string& path);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "formats/xml_reader.h"
+#include "util/path_text.h"
 
 namespace {
 
@@ -81,7 +82,6 @@ bool ParseDecimal(const std::string& text, double* value) {
 
 // Resolves a relationship target against the part that holds the relationship.
 std::string ResolvePartName(const std::string& sourcePart, const std::string& target) {
-  std::vector<std::string> segments;
   std::string path = target;
   if (!target.empty() && target[0] == '/') {
     path = target.substr(1);
@@ -89,21 +89,7 @@ std::string ResolvePartName(const std::string& sourcePart, const std::string& ta
     const std::size_t slash = sourcePart.rfind('/');
     if (slash != std::string::npos) path = sourcePart.substr(0, slash + 1) + target;
   }
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string segment = path.substr(start, end - start);
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      segments.push_back(segment);
-    }
-    start = end + 1;
-  }
-  std::string joined;
-  for (const std::string& segment : segments) joined += (joined.empty() ? "" : "/") + segment;
-  return joined;
+  return WithoutDotSegments(path);
 }
 
 // The relationships part of a part: "ppt/presentation.xml" -> "ppt/_rels/presentation.xml.rels".
