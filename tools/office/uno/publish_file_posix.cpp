@@ -72,6 +72,9 @@ bool PublishFile(const std::string& from, const std::string& to, std::string* er
     // Whatever lies at the name (a link or a hard link planted there) is removed, which leaves its target
     // alone, and the name is taken afresh.
     unlink(scratch.c_str());
+    // Made here with an output's mode (the claim would make it private), then claimed.
+    const int made = open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (made >= 0) close(made);
     const bool copied = claim.Hold(scratch, false, &claimError) && CopyChecked(from, scratch);
     failure = errno;
     if (copied && std::rename(scratch.c_str(), to.c_str()) == 0) {
