@@ -13,6 +13,7 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
@@ -170,6 +171,17 @@ void DocumentService::DropInstance() {
   instance_.reset();
 }
 
+bool DocumentService::InstanceLost() {
+  // UNO's exceptions are not polymorphic: the one being handled is told by throwing it again.
+  try {
+    throw;
+  } catch (const lang::DisposedException&) {
+    instance_->MarkLost();
+  } catch (...) {
+  }
+  return watchdog_.Expired() || !instance_->Running();
+}
+
 std::string DocumentService::InstanceFailure(std::int64_t limitMs) {
   bool expired = watchdog_.Expired();
   DropInstance();
@@ -197,7 +209,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
     loaded = LoadDeck(instance_->desktop(), loadPath);
   } catch (const uno::Exception& e) {
-    if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
+    if (InstanceLost()) throw HelperError(prefix + InstanceFailure(limitMs));
     throw HelperError(prefix + "LibreOffice cannot load it (" + OfficeMessageText(Utf8(e.Message)) + ").");
   }
   const uno::Reference<lang::XComponent> component = loaded.document;
@@ -231,7 +243,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
                      PrintableText(line).c_str());
     }
   } catch (const uno::Exception& e) {
-    if (watchdog_.Expired() || !instance_->Running()) throw HelperError(prefix + InstanceFailure(limitMs));
+    if (InstanceLost()) throw HelperError(prefix + InstanceFailure(limitMs));
     throw HelperError(prefix + OfficeMessageText(Utf8(e.Message)));
   }
   return id;
@@ -406,7 +418,7 @@ void DocumentService::SaveTo(Document& doc, const std::string& path, int format,
       StoreByRoute(doc, path, *target);
     }
   } catch (const uno::Exception& e) {
-    if (watchdog_.Expired() || !instance_->Running()) throw SaveError(InstanceFailure(limitMs));
+    if (InstanceLost()) throw SaveError(InstanceFailure(limitMs));
     if (IsOutOfSpace(instance_->scratchDir()) || IsOutOfSpace(dir)) throw SaveError(ErrnoText(ENOSPC));
     throw SaveError("LibreOffice could not write it (" + OfficeMessageText((Utf8(e.Message))) + ")");
   }
@@ -481,7 +493,7 @@ void DocumentService::Close(int id, std::int64_t limitMs) {
       component->dispose();
     }
   } catch (const uno::Exception&) {
-    if (watchdog_.Expired() || !instance_->Running()) {
+    if (InstanceLost()) {
       throw HelperError("Cannot close the document: " + InstanceFailure(limitMs));
     }
     // Closing a document that is already gone is not worth a failure.

@@ -45,6 +45,9 @@ class DocumentService {
   std::string StageDeck(const std::string& path, const std::string& prefix);
   Document& Find(int id);
   // After a failed call: the instance timed out or died, so it goes, with every document.
+  // Within a handler of a UNO exception: whether it came of the instance's end (its time limit, a
+  // crash, a kill) rather than of the deck.
+  bool InstanceLost();
   std::string InstanceFailure(std::int64_t limitMs);
   void DropInstance();
   void SaveTo(Document& doc, const std::string& path, int format, std::int64_t limitMs);

@@ -485,7 +485,7 @@ void OfficeInstance::Start(std::int64_t limitMs) {
   }
 }
 
-bool OfficeInstance::Running() { return child_.Running() && !child_.Wait(0); }
+bool OfficeInstance::Running() { return !lost_ && child_.Running() && !child_.Wait(0); }
 
 void OfficeInstance::Stop() {
   if (desktop_.is() && Running()) {

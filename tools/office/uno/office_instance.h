@@ -53,8 +53,11 @@ class OfficeInstance {
 
   // Starts the instance and connects to it within `limitMs`; throws HelperError.
   void Start(std::int64_t limitMs);
-  // Whether the process still runs (it may have crashed or been killed).
+  // Whether the process still runs (it may have crashed or been killed) and its bridge is whole.
   bool Running();
+  // For a call that found the bridge disposed: the office process is gone even where its sandbox's
+  // processes have not ended yet.
+  void MarkLost() { lost_ = true; }
   // Ends the instance: asks it to terminate, kills its process group if it does not, and removes
   // everything it left behind. Safe to call at any time, also when it never started.
   void Stop();
@@ -99,6 +102,7 @@ class OfficeInstance {
   std::string machineFontconfig_;  // the fontconfig file that ours includes
   ProfileCache profileCache_{std::string(), std::string()};
   bool profileCopied_ = false;
+  bool lost_ = false;
   std::vector<std::string> sockets_;
   std::string build_;
   std::string version_;
