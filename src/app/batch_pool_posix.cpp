@@ -170,8 +170,13 @@ class Pool {
   void FailJob(int index, std::string lines, const std::string& reason);
   // Shows the text of the earliest job that has one; erases the line when none has.
   void ShowEarliestProgress();
-  // What the busy workers hold now (each with its helper, LibreOffice and encoders): the largest so far.
+  // What the busy workers hold now (each with its helper, LibreOffice and encoders): the largest so far;
+  // and, at most twice a second, what the machine's other programs keep busy.
   void MeasureWorkers();
+  void MeasureProcessors();
+  // Whether other programs leave a core for another job beside `busy` ones (measured now where it was
+  // not yet).
+  bool CoreForAnother(int busy);
   int BusyCount() const;
 
   BatchOrder& order_;
@@ -179,6 +184,14 @@ class Pool {
   std::vector<std::unique_ptr<Worker>> workers_;
   std::string progressShown_;
   std::int64_t largestWorker_ = 0;
+  struct ProcessorReading {
+    CpuTicks machine;
+    std::int64_t ours = 0;
+    std::chrono::steady_clock::time_point when;
+  };
+  std::unique_ptr<ProcessorReading> lastReading_;
+  double othersCores_ = -1;  // unknown until two readings
+  int coreWasFree_ = -1;     // the last answer of CoreForAnother, said under -debug when it changes
 };
 
 std::int64_t AvailableMemoryBytes();
@@ -204,6 +217,7 @@ void Pool::StartJobs() {
     // Another deck at once only where the memory holds one more worker as large as the largest yet.
     const int busy = BusyCount();
     if (busy > 0 && !RoomForAnotherJob(busy, AvailableMemoryBytes(), largestWorker_)) return;
+    if (busy > 0 && settings_.followFreeCores && !CoreForAnother(busy)) return;
     const int next = order_.NextToStart();
     if (next < 0) return;
     if (!worker) {
@@ -249,6 +263,36 @@ void Pool::MeasureWorkers() {
   for (const auto& worker : workers_) {
     if (worker->job >= 0) largestWorker_ = std::max(largestWorker_, ResidentBytesOfTree(worker->pid()));
   }
+  if (settings_.followFreeCores) MeasureProcessors();
+}
+
+void Pool::MeasureProcessors() {
+  const auto now = std::chrono::steady_clock::now();
+  if (lastReading_ && now - lastReading_->when < std::chrono::milliseconds(500)) return;
+  auto reading = std::make_unique<ProcessorReading>();
+  if (!CpuTicksFromProcStat(ReadWholeFile("/proc/stat"), &reading->machine)) return;
+  reading->ours = CpuTicksOfTree(getpid());
+  reading->when = now;
+  if (lastReading_) {
+    othersCores_ = OthersCores(lastReading_->machine, reading->machine, lastReading_->ours, reading->ours,
+                               settings_.cores);
+  }
+  lastReading_ = std::move(reading);
+}
+
+bool Pool::CoreForAnother(int busy) {
+  if (othersCores_ < 0) {
+    // The first choice of a run: two readings half a second apart (the first worker's start in it).
+    MeasureProcessors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    MeasureProcessors();
+  }
+  const bool room = CoreForAnotherJob(settings_.cores, othersCores_, busy);
+  if (room == coreWasFree_) return room;
+  coreWasFree_ = room;
+  DebugPrint("[DEBUG] Other programs keep %.1f of %d core(s) busy: %s.\n", othersCores_, settings_.cores,
+             room ? "another deck starts" : "no other deck starts yet");
+  return room;
 }
 
 bool Pool::AnyBusy() const {
@@ -461,6 +505,8 @@ int RunBatchInPool(BatchOrder& order, int workers) {
   settings.workerCommand = {GetProgramPath(program, sizeof program) ? program : "/proc/self/exe"};
   settings.workerEnvironment = WorkerEnvironment();
   settings.workers = workers;
+  settings.followFreeCores = std::getenv(kJobsVariable) == nullptr;
+  settings.cores = CoreCount();
   settings.print = [](const std::string& text) {
     if (text.empty()) return;
     HideProgress();

@@ -25,6 +25,10 @@ struct PoolSettings {
   std::vector<std::string> workerCommand;
   std::vector<std::string> workerEnvironment;  // "NAME=value" texts; empty keeps ours
   int workers = 1;
+  // Where the run chose `workers` itself: another job starts beside running ones only while other
+  // programs leave a core for it (batch_workers.h: CoreForAnotherJob), on a machine of `cores`.
+  bool followFreeCores = false;
+  int cores = 1;
   std::function<void(const std::string& text)> print;
   // Shows the progress line's text; "" erases it. Empty: the workers' progress is dropped.
   std::function<void(const std::string& text)> progress;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 
 bool ParseJobsSetting(const std::string& text, int* workers) {
   if (text.empty() || text.size() > 2) return false;
@@ -85,4 +86,37 @@ std::int64_t CgroupRoom(const std::string& memoryMax, const std::string& memoryC
   const std::int64_t used = LeadingNumber(memoryCurrent);
   if (limit < 0 || used < 0) return -1;
   return limit > used ? limit - used : 0;
+}
+
+bool CpuTicksFromProcStat(const std::string& stat, CpuTicks* ticks) {
+  if (stat.compare(0, 4, "cpu ") != 0) return false;
+  std::istringstream line(stat.substr(0, stat.find('\n')));
+  line.ignore(4);
+  CpuTicks read;
+  // user nice system idle iowait irq softirq steal (guest time is in user already); kernels before
+  // 2.6 give the first four only
+  std::uint64_t value = 0;
+  int fields = 0;
+  for (; fields < 8 && line >> value; ++fields) {
+    read.total += value;
+    if (fields == 3 || fields == 4) read.idle += value;
+  }
+  if (fields < 4) return false;
+  *ticks = read;
+  return true;
+}
+
+double OthersCores(const CpuTicks& before, const CpuTicks& after, std::int64_t oursBefore, std::int64_t oursAfter,
+                   int cores) {
+  if (after.total <= before.total || after.idle < before.idle) return -1;
+  const double all = double(after.total - before.total);
+  const double busy = all - double(after.idle - before.idle);
+  const double ours = double(std::max<std::int64_t>(0, oursAfter - oursBefore));
+  // The machine's ticks are summed over its cores: `all / cores` passed on each.
+  return std::max(0.0, busy - ours) / (all / std::max(cores, 1));
+}
+
+bool CoreForAnotherJob(int cores, double othersCores, int running) {
+  if (othersCores < 0) return true;
+  return double(cores) - othersCores - double(running) >= kFreeCoreForAnotherJob;
 }

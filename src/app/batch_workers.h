@@ -28,6 +28,26 @@ int AffordableWorkers(int cores, std::int64_t availableBytes);
 // little memory then runs fewer at once instead of being killed.
 bool RoomForAnotherJob(int running, std::int64_t availableBytes, std::int64_t largestWorkerBytes);
 
+// What the processors did, from the "cpu " line of /proc/stat, in its ticks: idle (with waiting for
+// input and output) and all.
+struct CpuTicks {
+  std::uint64_t idle = 0;
+  std::uint64_t total = 0;
+};
+// False where the text has no such line.
+bool CpuTicksFromProcStat(const std::string& stat, CpuTicks* ticks);
+// How many cores other programs kept busy between two readings, on average: the machine's busy ticks
+// less the ticks of this run's own processes (`oursBefore`, `oursAfter`, in the same clock ticks);
+// -1 when no time passed between them.
+double OthersCores(const CpuTicks& before, const CpuTicks& after, std::int64_t oursBefore, std::int64_t oursAfter,
+                   int cores);
+// Where the run chose its number of workers itself (no SLIDAREX_JOBS), another job starts beside
+// `running` ones only while the cores that other programs leave give it at least this much of a core
+// (each running job counted as one core): a worker started on a core that another program takes makes
+// the batch slower than fewer workers. `othersCores` below 0 (unknown) bounds nothing.
+constexpr double kFreeCoreForAnotherJob = 0.75;
+bool CoreForAnotherJob(int cores, double othersCores, int running);
+
 // The workers of a batch of `jobCount` jobs that `wanted` workers would run: never more than the jobs.
 int WorkersForJobs(int wanted, std::size_t jobCount);
 

@@ -102,10 +102,21 @@ expect_contains "$OUT" "[DEBUG] Slide 2: transition fade (1.00 s)" "the fade is 
 expect_contains "$OUT" "[DEBUG] Slide 3: transition slideup (1.00 s)" "the push is read"
 expect_contains "$OUT" "[DEBUG] Slide 5: transition none (0.00 s), 3 click steps, 3 effects on 3 targets." \
   "the bullets are read"
+expect_contains "$OUT" "1 copies of the deck loaded" "one copy of the deck draws the three build states"
 check_motion "$S/out/motion.mp4" ".pptx to MP4"
 expect_eq "30/1" "$(ffprobe -v error -select_streams v -show_entries stream=avg_frame_rate -of csv=p=0 \
   "$S/out/motion.mp4")" "frame rate of the MP4"
 
 expect_no_glitches "$S/out/motion.mp4"
+
+# LibreOffice ends while the shared copy draws the bullets: it starts again, the slide's states come
+# from a copy each, and the video is the same picture for picture.
+frames() { ffmpeg -v error -i "$1" -f framemd5 - | grep -v '^#'; }
+SLIDAREX_OFFICE_END_IN_SHARED_COPY=5 run_slidarex -debug "$S/decks/motion.pptx" "$S/out/again.wmv"
+expect_eq 1 "$RC" "exit code when LibreOffice ends during a build state"
+expect_contains "$OUT" "[DEBUG] LibreOffice ended while it drew slide 5 from a copy of the deck shared by several pictures" \
+  "the end in a shared copy is named"
+expect_contains "$OUT" "3 copies of the deck loaded" "after it, each build state has a copy of its own"
+expect_eq "$(frames "$S/out/motion-pptx.wmv")" "$(frames "$S/out/again.wmv")" "the video after the new start is the same"
 expect_no_leftovers "temporary files left"
 finish

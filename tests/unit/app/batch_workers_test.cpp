@@ -90,3 +90,40 @@ TEST(MachineMemoryTextTest, ReadsMeminfoAndTheControlGroupsLimit) {
 }
 
 }  // namespace
+
+TEST(OthersCoresTest, FromTwoReadingsOfProcStatLessTheRunsOwnTicks) {
+  CpuTicks before, after;
+  ASSERT_TRUE(CpuTicksFromProcStat("cpu  100 0 50 800 50 0 0 0 0 0\ncpu0 50 0 25 400 25 0 0 0 0 0\n", &before));
+  EXPECT_EQ(850u, before.idle);
+  EXPECT_EQ(1000u, before.total);
+  // 200 ticks later on two cores (a second): 150 busy, 50 idle (10 of them waiting for the disk).
+  ASSERT_TRUE(CpuTicksFromProcStat("cpu  250 0 50 840 60 0 0 0 0 0\n", &after));
+  EXPECT_DOUBLE_EQ(1.5, OthersCores(before, after, 0, 0, 2));
+  EXPECT_DOUBLE_EQ(0.5, OthersCores(before, after, 1000, 1100, 2));  // the run itself kept one core busy
+  EXPECT_DOUBLE_EQ(0, OthersCores(before, after, 0, 400, 2));        // a child's time counted late
+  EXPECT_DOUBLE_EQ(-1, OthersCores(after, after, 0, 0, 2));          // nothing passed
+  EXPECT_DOUBLE_EQ(-1, OthersCores(after, before, 0, 0, 2));
+  ASSERT_TRUE(CpuTicksFromProcStat("cpu 1 2 3 4\n", &after));  // the oldest kernels: four fields
+  EXPECT_EQ(10u, after.total);
+  for (const char* text : {"", "cpu0 1 2 3 4 5\n", "cpu 1 2 3\n", "intr 5\ncpu 1 2 3 4\n"})
+    EXPECT_FALSE(CpuTicksFromProcStat(text, &after)) << text;
+}
+
+TEST(CoreForAnotherJobTest, EachRunningJobTakesACore) {
+  struct {
+    int cores;
+    double others;
+    int running;
+    bool start;
+  } cases[] = {
+      {2, 0.0, 1, true},   // a quiet machine: the second core is free
+      {2, 0.9, 1, false},  // another conversion takes it
+      {2, 0.2, 1, true},   // a little background work
+      {4, 1.0, 2, true},
+      {4, 1.0, 3, false},
+      {2, -1, 1, true},    // not measured yet
+      {1, 0.0, 1, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.start, CoreForAnotherJob(c.cores, c.others, c.running)) << c.cores << " " << c.others << " " << c.running;
+}

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,45 @@ TEST(ResidentBytesOfTreeTest, CountsTheProcessAndWhatItStarted) {
   const pid_t pid = child.pid();
   child.Stop();
   EXPECT_EQ(0, ResidentBytesOfTree(pid));
+}
+
+TEST(CpuTicksFromStatTest, SumsUserAndSystemTimeWithWaitedChildren) {
+  EXPECT_EQ(10 + 20 + 3 + 4,
+            CpuTicksFromStat("1234 (soffice bin) S 1200 1234 1200 0 -1 4194560 500 0 0 0 10 20 3 4 20 0 1 0"));
+  EXPECT_EQ(-1, CpuTicksFromStat("1234 (x) S 1200 1234 1200 0 -1 4194560 500 0 0 0 10 20"));
+  EXPECT_EQ(-1, CpuTicksFromStat(""));
+}
+
+// Spends a third of a second of processor time, says so on standard output, and waits to be stopped.
+int SpendProcessorTime(int, char**) {
+  timespec used{};
+  volatile unsigned long spin = 0;
+  while (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) == 0 && used.tv_sec == 0 && used.tv_nsec < 330000000) ++spin;
+  std::printf("spent\n");
+  std::fflush(stdout);
+  for (;;) pause();
+}
+ChildMode spendMode("spend-processor-time", SpendProcessorTime);
+
+TEST(CpuTicksOfTreeTest, CountsWhatTheProcessAndItsChildrenUsed) {
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  ChildProcess child;
+  ChildOptions options;
+  options.arguments = {TestBinaryPath(), "--child-mode=spend-processor-time"};
+  options.output = ready[1];
+  std::string error;
+  ASSERT_TRUE(child.Start(options, &error)) << error;
+  close(ready[1]);
+  char word[8] = {};
+  ASSERT_GT(read(ready[0], word, sizeof word - 1), 0);
+  close(ready[0]);
+  const std::int64_t third = sysconf(_SC_CLK_TCK) / 3;
+  EXPECT_GE(CpuTicksOfTree(child.pid()), third - 2);  // the kernel counts in whole ticks
+  EXPECT_GE(CpuTicksOfTree(getpid()), third - 2);
+  const pid_t pid = child.pid();
+  child.Stop();
+  EXPECT_EQ(0, CpuTicksOfTree(pid));
 }
 
 }  // namespace

@@ -408,23 +408,52 @@ void DocumentService::SaveTo(Document& doc, const std::string& path, int format,
   if (access(dir.c_str(), W_OK) != 0) throw SaveError(CallFailed("access(\"" + dir + "\")"));
   // slidarex waits for the whole save, Ghostscript's part included, as long as the limit says.
   const auto started = std::chrono::steady_clock::now();
+  const auto spentMs = [&started] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  };
   std::unique_ptr<ScratchFolder> xpsWork;
-  try {
-    WatchdogScope guard(watchdog_, instance_->group(), limitMs);
-    if (target->route == SaveRoute::kXps) {
-      xpsWork = std::make_unique<ScratchFolder>(instance_->scratchDir(), "xps-");
-      StorePdfForXps(doc, xpsWork->Join("deck.pdf"), target->filter);
-    } else {
-      StoreByRoute(doc, path, *target);
+  for (;;) {
+    try {
+      WatchdogScope guard(watchdog_, instance_->group(), std::max<std::int64_t>(limitMs - spentMs(), 1000));
+      if (target->route == SaveRoute::kXps) {
+        xpsWork = std::make_unique<ScratchFolder>(instance_->scratchDir(), "xps-");
+        StorePdfForXps(doc, xpsWork->Join("deck.pdf"), target->filter);
+      } else {
+        StoreByRoute(doc, path, *target);
+      }
+      break;
+    } catch (const SharedCopyLost& lost) {
+      if (watchdog_.Expired() || doc.copyPerPicture.count(lost.slide)) throw SaveError(InstanceFailure(limitMs));
+      std::fprintf(stderr,
+                   "[DEBUG] LibreOffice ended while it drew slide %d from a copy of the deck shared by several "
+                   "pictures; it starts again, and that slide's pictures each come from a copy of their own.\n",
+                   lost.slide + 1);
+      doc.copyPerPicture.insert(lost.slide);
+      Reopen(doc, std::max<std::int64_t>(limitMs - spentMs(), 1000));
+    } catch (const uno::Exception& e) {
+      if (InstanceLost()) throw SaveError(InstanceFailure(limitMs));
+      if (IsOutOfSpace(instance_->scratchDir()) || IsOutOfSpace(dir)) throw SaveError(ErrnoText(ENOSPC));
+      throw SaveError("LibreOffice could not write it (" + OfficeMessageText((Utf8(e.Message))) + ")");
     }
-  } catch (const uno::Exception& e) {
-    if (InstanceLost()) throw SaveError(InstanceFailure(limitMs));
-    if (IsOutOfSpace(instance_->scratchDir()) || IsOutOfSpace(dir)) throw SaveError(ErrnoText(ENOSPC));
-    throw SaveError("LibreOffice could not write it (" + OfficeMessageText((Utf8(e.Message))) + ")");
   }
-  const auto spent =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  if (xpsWork) ConvertXps(*xpsWork, path, std::max<std::int64_t>(limitMs - spent.count(), 1000));
+  if (xpsWork) ConvertXps(*xpsWork, path, std::max<std::int64_t>(limitMs - spentMs(), 1000));
+}
+
+void DocumentService::Reopen(Document& doc, std::int64_t limitMs) {
+  instance_->Discard();
+  instance_.reset();
+  EnsureInstance();
+  const std::string prefix = "Cannot open \"" + doc.path + "\" again: ";
+  const std::string loadPath = StageDeck(doc.path, prefix);
+  doc.stagedPath = loadPath != doc.path ? loadPath : std::string();
+  LoadedDeck loaded;
+  {
+    WatchdogScope guard(watchdog_, instance_->group(), limitMs);
+    loaded = LoadDeck(instance_->desktop(), loadPath);
+  }
+  if (!loaded.document.is()) throw SaveError("LibreOffice could not load the deck again");
+  doc.component = loaded.document;
+  instance_->documentsLoaded++;
 }
 
 void DocumentService::StoreByRoute(Document& doc, const std::string& path, const SaveFormat& target) {
@@ -434,10 +463,20 @@ void DocumentService::StoreByRoute(Document& doc, const std::string& path, const
       VideoSettings settings;
       std::string refusal;
       if (!ReadVideoSettingsFromEnvironment(&settings, &refusal)) throw SaveError(refusal);
-      doc.video = StartVideoExport({instance_->context(), doc.component, path,
-                                    doc.stagedPath.empty() ? doc.path : doc.stagedPath,
-                                    doc.stagedPath.empty() ? std::string() : instance_->stageRoot(),
-                                    instance_->scratchDir(), progress_, settings});
+      VideoExportJob job{instance_->context(), doc.component, path,
+                         doc.stagedPath.empty() ? doc.path : doc.stagedPath,
+                         doc.stagedPath.empty() ? std::string() : instance_->stageRoot(),
+                         instance_->scratchDir(), progress_, settings, doc.copyPerPicture, nullptr};
+      // A test can make LibreOffice end while a shared copy of the deck draws a given slide.
+      const char* endOn = std::getenv("SLIDAREX_OFFICE_END_IN_SHARED_COPY");
+      if (endOn && *endOn) {
+        const int slide = std::atoi(endOn) - 1;
+        const pid_t group = instance_->group();
+        job.beforeSharedCopy = [slide, group](int drawn) {
+          if (drawn == slide) kill(-group, SIGKILL);
+        };
+      }
+      doc.video = StartVideoExport(job);
       break;
     }
     case SaveRoute::kFlatXml:

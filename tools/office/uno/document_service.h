@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class DocumentService {
     std::string path;
     std::string stagedPath;  // the copy that LibreOffice opened in its sandbox; "" for none
     std::unique_ptr<VideoExport> video;
+    // Slides whose build states each take a copy of the deck of their own (video_export.h).
+    std::set<int> copyPerPicture;
   };
 
   void EnsureInstance();
@@ -50,6 +53,8 @@ class DocumentService {
   bool InstanceLost();
   std::string InstanceFailure(std::int64_t limitMs);
   void DropInstance();
+  // After LibreOffice ended in the middle of a save: a new instance, and `doc` loaded into it again.
+  void Reopen(Document& doc, std::int64_t limitMs);
   void SaveTo(Document& doc, const std::string& path, int format, std::int64_t limitMs);
   void StoreByRoute(Document& doc, const std::string& path, const SaveFormat& target);
   void StorePdfForXps(Document& doc, const std::string& pdfPath, const char* filter);

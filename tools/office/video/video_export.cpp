@@ -43,6 +43,7 @@
 #include "uno/uno_text.h"
 #include "util/paths.h"
 #include "util/printable_text.h"
+#include "video/deck_copies.h"
 #include "video/export_progress.h"
 #include "video/plan_gate.h"
 #include "video/slide_motion.h"
@@ -193,138 +194,43 @@ std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
   return motions;
 }
 
-// A paragraph's bullet or number drawn as a blank of the same place: the label has a colour of its own,
-// and a paragraph without its label would move.
-void BlankLabel(const uno::Reference<beans::XPropertySet>& paragraph) {
-  uno::Reference<container::XIndexReplace> rules(
-      OptionalProperty<uno::Reference<container::XIndexReplace>>(paragraph, "NumberingRules", nullptr));
-  const sal_Int16 level = OptionalProperty<sal_Int16>(paragraph, "NumberingLevel", -1);
-  if (!rules.is() || level < 0 || level >= rules->getCount()) return;
-  uno::Sequence<beans::PropertyValue> settings;
-  if (!(rules->getByIndex(level) >>= settings)) return;
-  for (sal_Int32 i = 0; i < settings.getLength(); ++i) {
-    beans::PropertyValue& setting = settings.getArray()[i];
-    if (setting.Name == "NumberingType") setting.Value <<= sal_Int16(style::NumberingType::CHAR_SPECIAL);
-    if (setting.Name == "BulletChar") setting.Value <<= rtl::OUString(" ");
-  }
-  rules->replaceByIndex(level, uno::Any(settings));
-  paragraph->setPropertyValue("NumberingRules", uno::Any(rules));
-}
-
-// Makes each paragraph of the shape's text for which `hide(n)` holds invisible where it stands, so that
-// the text keeps its layout (a paragraph left out would move the others and change a text's fitting).
-template <typename Hide>
-void HideParagraphs(const uno::Reference<text::XText>& text, Hide hide) {
-  uno::Reference<container::XEnumerationAccess> access(text, uno::UNO_QUERY);
-  uno::Reference<container::XEnumeration> paragraphs = access.is() ? access->createEnumeration() : nullptr;
-  for (int n = 0; paragraphs.is() && paragraphs->hasMoreElements(); ++n) {
-    uno::Reference<text::XTextRange> range(paragraphs->nextElement(), uno::UNO_QUERY);
-    if (!hide(n) || !range.is()) continue;
-    // Set through a cursor over the paragraph: set on the paragraph itself, the characters keep the
-    // transparency of their own portions.
-    uno::Reference<beans::XPropertySet> cursor(text->createTextCursorByRange(range), uno::UNO_QUERY_THROW);
-    // White made fully transparent is LibreOffice's "automatic colour", which draws: a hidden paragraph
-    // is black first (a colour that nobody sees).
-    cursor->setPropertyValue("CharColor", uno::Any(sal_Int32(0)));
-    cursor->setPropertyValue("CharTransparence", uno::Any(sal_Int16(100)));
-    BlankLabel(uno::Reference<beans::XPropertySet>(range, uno::UNO_QUERY));
-  }
-}
-
-// A copy of the deck loaded for one picture, closed when it goes. Changing a text's attributes in one
-// loaded deck picture after picture makes LibreOffice 7.4 crash at random, while each copy is changed
-// once and closed.
-class DeckCopy {
- public:
-  DeckCopy(const VideoExportJob& job, std::size_t slide)
-      : document_{LoadDeck(frame::Desktop::create(job.context), job.deckPath).document} {
-    if (!document_.document.is())
-      throw SaveError("LibreOffice could not load the deck again for slide " + std::to_string(slide + 1));
-    const std::vector<uno::Reference<beans::XPropertySet>> pages = DeckPages(document_.document);
-    if (slide >= pages.size()) throw SaveError("the deck changed while it was converted");
-    page_ = pages[slide];
-    shapes_.set(page_, uno::UNO_QUERY_THROW);
-  }
-  DeckCopy(const DeckCopy&) = delete;
-  DeckCopy& operator=(const DeckCopy&) = delete;
-
-  // The copy's shape at the place of `shape` on the original `page`; null for a shape in a group.
-  uno::Reference<beans::XPropertySet> Shape(const uno::Reference<beans::XPropertySet>& page,
-                                            const uno::Reference<drawing::XShape>& shape) const {
-    const sal_Int32 index = PageShapeIndex(page, shape);
-    if (index < 0 || index >= shapes_->getCount()) return nullptr;
-    return uno::Reference<beans::XPropertySet>(shapes_->getByIndex(index), uno::UNO_QUERY);
-  }
-  uno::Reference<lang::XComponent> Page() const { return uno::Reference<lang::XComponent>(page_, uno::UNO_QUERY_THROW); }
-
- private:
-  // Closed also when the constructor throws after the load.
-  struct Closing {
-    uno::Reference<lang::XComponent> document;
-    ~Closing() { CloseDeck(document); }
-  } document_;
-  uno::Reference<beans::XPropertySet> page_;
-  uno::Reference<container::XIndexAccess> shapes_;
-};
-
-// A state that leaves paragraphs out is drawn from a copy of the deck of its own.
-void RenderParagraphState(const VideoExportJob& job, const std::vector<uno::Reference<beans::XPropertySet>>& pages,
-                          std::size_t slide, const SlideMotion& motion, const std::vector<bool>& shown,
-                          const std::string& path, VideoFrameSize size) {
-  const DeckCopy copy(job, slide);
-  for (std::size_t i = 0; i < motion.targets.size() && i < shown.size(); ++i) {
-    const uno::Reference<beans::XPropertySet> shape =
-        shown[i] ? nullptr : copy.Shape(pages[slide], motion.targets[i].shape);
-    if (!shape.is()) continue;
-    const int paragraph = motion.targets[i].paragraph;
-    if (paragraph >= 0)
-      HideParagraphs(uno::Reference<text::XText>(shape, uno::UNO_QUERY), [paragraph](int n) { return n == paragraph; });
-    else
-      shape->setPropertyValue("Visible", uno::Any(false));
-  }
-  if (!RenderPagePicture(job.context, copy.Page(), path, size.width, size.height, PictureUse::kVideoFrame))
-    throw SaveError("LibreOffice could not render slide " + std::to_string(slide + 1) + " as a picture");
-}
-
-// A paragraph's sprite: its shape from a copy of the deck with every other paragraph, the shape's
-// fill and its outline made invisible (the pictures under the sprite keep them).
-bool RenderParagraphSprite(const VideoExportJob& job, const uno::Reference<beans::XPropertySet>& page,
-                           std::size_t slide, const MotionTarget& target, const std::string& path, SpritePixels pixels) {
-  const DeckCopy copy(job, slide);
-  const uno::Reference<beans::XPropertySet> shape = copy.Shape(page, target.shape);
-  if (!shape.is()) return false;
-  const int paragraph = target.paragraph;
-  HideParagraphs(uno::Reference<text::XText>(shape, uno::UNO_QUERY), [paragraph](int n) { return n != paragraph; });
-  for (const auto& [name, none] : {std::make_pair("FillStyle", uno::Any(drawing::FillStyle_NONE)),
-                                   std::make_pair("LineStyle", uno::Any(drawing::LineStyle_NONE))}) {
-    if (shape->getPropertySetInfo()->hasPropertyByName(rtl::OUString::createFromAscii(name)))
-      shape->setPropertyValue(rtl::OUString::createFromAscii(name), none);
-  }
-  return RenderPagePicture(job.context, uno::Reference<lang::XComponent>(shape, uno::UNO_QUERY_THROW), path,
-                           pixels.width, pixels.height, PictureUse::kSprite);
-}
-
-// One picture of each state of the timeline, named "picture-<n>.png" in `folder`.
+// One picture of each state of the timeline, named "picture-<n>.png" in `folder`. States that leave
+// paragraphs out come from copies of the deck, drawn slide by slide from what hides least to what hides
+// most, so that one copy serves a slide's states one after another.
 std::vector<std::string> RenderPictures(const VideoExportJob& job,
                                         const std::vector<uno::Reference<beans::XPropertySet>>& pages,
                                         const std::vector<SlideMotion>& motions, const VideoTimeline& timeline,
                                         const ScratchFolder& folder, VideoFrameSize size,
-                                        const ExportProgress& progress) {
+                                        const ExportProgress& progress, DeckCopies* copies) {
   std::vector<std::string> names;
+  std::vector<std::size_t> fromCopies;
   for (const TimelinePicture& picture : timeline.pictures) {
     names.push_back("picture-" + std::to_string(names.size() + 1) + ".png");
     const std::size_t slide = static_cast<std::size_t>(picture.slide);
     if (HidesParagraphs(motions[slide].targets, picture.shown)) {
-      RenderParagraphState(job, pages, slide, motions[slide], picture.shown, folder.Join(names.back()), size);
-    } else {
-      BuildState state(motions[slide].targets, picture.shown);
-      uno::Reference<lang::XComponent> page(pages[slide], uno::UNO_QUERY_THROW);
-      if (!RenderPagePicture(job.context, page, folder.Join(names.back()), size.width, size.height,
-                             PictureUse::kVideoFrame)) {
-        throw SaveError("LibreOffice could not render slide " + std::to_string(slide + 1) + " as a picture");
-      }
+      fromCopies.push_back(names.size() - 1);
+      continue;
     }
-    progress.PictureRendered(names.size(), timeline.pictures.size());
+    BuildState state(motions[slide].targets, picture.shown);
+    uno::Reference<lang::XComponent> page(pages[slide], uno::UNO_QUERY_THROW);
+    if (!RenderPagePicture(job.context, page, folder.Join(names.back()), size.width, size.height,
+                           PictureUse::kVideoFrame)) {
+      throw SaveError("LibreOffice could not render slide " + std::to_string(slide + 1) + " as a picture");
+    }
+    progress.PictureRendered(names.size() - fromCopies.size(), timeline.pictures.size());
+  }
+  const auto hides = [&timeline](std::size_t i) {
+    const std::vector<bool>& shown = timeline.pictures[i].shown;
+    return std::make_pair(timeline.pictures[i].slide, std::count(shown.begin(), shown.end(), false));
+  };
+  std::stable_sort(fromCopies.begin(), fromCopies.end(),
+                   [&hides](std::size_t a, std::size_t b) { return hides(a) < hides(b); });
+  std::size_t done = names.size() - fromCopies.size();
+  for (std::size_t i : fromCopies) {
+    const TimelinePicture& picture = timeline.pictures[i];
+    const std::size_t slide = static_cast<std::size_t>(picture.slide);
+    copies->RenderState(pages, slide, motions[slide].targets, picture.shown, folder.Join(names[i]), size);
+    progress.PictureRendered(++done, timeline.pictures.size());
   }
   return names;
 }
@@ -334,10 +240,9 @@ using ParagraphPictures = std::map<std::pair<int, int>, std::string>;
 
 // Each moving paragraph drawn alone, cut to its own lines: the slide show moves, masks and scales a
 // paragraph by its own bounds, not by its text box's. Its box in the plan becomes those bounds.
-ParagraphPictures MeasureParagraphs(const VideoExportJob& job,
-                                    const std::vector<uno::Reference<beans::XPropertySet>>& pages,
+ParagraphPictures MeasureParagraphs(const std::vector<uno::Reference<beans::XPropertySet>>& pages,
                                     std::vector<SlideMotion>* motions, const ScratchFolder& folder,
-                                    VideoFrameSize size) {
+                                    VideoFrameSize size, DeckCopies* copies) {
   ParagraphPictures pictures;
   for (std::size_t slide = 0; slide < motions->size(); ++slide) {
     SlideMotion& motion = (*motions)[slide];
@@ -351,7 +256,7 @@ ParagraphPictures MeasureParagraphs(const VideoExportJob& job,
       const SpritePixels pixels = SpritePixelsFor(box, size);
       const std::string path =
           folder.Join("paragraph-" + std::to_string(slide + 1) + "-" + std::to_string(t + 1) + ".png");
-      if (!RenderParagraphSprite(job, pages[slide], slide, motion.targets[t], path, pixels)) continue;
+      if (!copies->RenderParagraph(pages[slide], slide, motion.targets[t], path, pixels)) continue;
       pictures[{int(slide), int(t)}] = path;
       InkBounds ink;
       if (!CropToInk("ffmpeg", path, &ink)) continue;
@@ -369,7 +274,7 @@ std::vector<std::string> RenderSprites(const VideoExportJob& job,
                                        const std::vector<uno::Reference<beans::XPropertySet>>& pages,
                                        const std::vector<SlideMotion>& motions, const VideoTimeline& timeline,
                                        const ScratchFolder& folder, VideoFrameSize size,
-                                       const ParagraphPictures& paragraphs) {
+                                       const ParagraphPictures& paragraphs, DeckCopies* copies) {
   std::vector<std::string> paths;
   for (const TimelineSprite& sprite : timeline.sprites) {
     paths.push_back(folder.Join("sprite-" + std::to_string(paths.size() + 1) + ".png"));
@@ -380,7 +285,7 @@ std::vector<std::string> RenderSprites(const VideoExportJob& job,
     uno::Reference<lang::XComponent> shape(target.shape, uno::UNO_QUERY_THROW);
     const auto measured = paragraphs.find({sprite.slide, sprite.target});
     if (measured != paragraphs.end() && std::rename(measured->second.c_str(), paths.back().c_str()) == 0) continue;
-    if (target.paragraph >= 0 ? !RenderParagraphSprite(job, pages[slide], slide, target, paths.back(), pixels)
+    if (target.paragraph >= 0 ? !copies->RenderParagraph(pages[slide], slide, target, paths.back(), pixels)
                               : !RenderPagePicture(job.context, shape, paths.back(), pixels.width, pixels.height,
                                                    PictureUse::kSprite))
       throw SaveError("LibreOffice could not render a shape of slide " + std::to_string(sprite.slide + 1) +
@@ -628,7 +533,8 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   for (const std::string& note : gate.notes) std::fprintf(stderr, "[DEBUG] %s.\n", note.c_str());
   if (!gate.refusal.empty()) throw SaveError(gate.refusal);
   // Only now is anything drawn: the moving paragraphs, cut to their lines, give their boxes to the plan.
-  const ParagraphPictures paragraphs = MeasureParagraphs(job, pages, &motions, *folder, size);
+  DeckCopies copies(job);
+  const ParagraphPictures paragraphs = MeasureParagraphs(pages, &motions, *folder, size, &copies);
   for (std::size_t i = 0; i < plans.size(); ++i) plans[i].targetBoxes = motions[i].plan.targetBoxes;
   const VideoTimeline timeline = PlanVideoTimeline(plans, job.settings.defaultSlideSeconds, fps);
   if (timeline.totalFrames == 0)
@@ -642,10 +548,15 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   const auto renderStart = std::chrono::steady_clock::now();
   ExportProgress progress(job.progress);
   const std::vector<std::string> names =
-      RenderPictures(job, pages, motions, timeline, *folder, size, progress);
-  const std::vector<std::string> sprites = RenderSprites(job, pages, motions, timeline, *folder, size, paragraphs);
-  std::fprintf(stderr, "[DEBUG] %zu pictures and %zu sprites rendered in %.2f s\n", names.size(), sprites.size(),
-               std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count());
+      RenderPictures(job, pages, motions, timeline, *folder, size, progress, &copies);
+  const std::vector<std::string> sprites =
+      RenderSprites(job, pages, motions, timeline, *folder, size, paragraphs, &copies);
+  std::fprintf(stderr,
+               "[DEBUG] %zu pictures and %zu sprites rendered in %.2f s; %d copies of the deck loaded in %.2f s, "
+               "their paragraphs hidden in %.2f s, drawn from in %.2f s.\n",
+               names.size(), sprites.size(),
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count(),
+               copies.loads(), copies.loadSeconds(), copies.changeSeconds(), copies.drawSeconds());
   const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, fps);
   const std::string listPath = folder->Join("pictures.txt");
   const std::string filterPath = folder->Join("graph.txt");

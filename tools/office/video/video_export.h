@@ -4,7 +4,10 @@
 
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
+#include <functional>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <string>
 
 #include "util/video_settings.h"
@@ -22,6 +25,20 @@ struct VideoExportJob {
   std::string scratchDir;  // a private folder of the instance, removed with it
   ProgressReport progress;  // may be empty: nobody watches
   VideoSettings settings;   // the picture's height, the frame rate, a slide's default time
+  // Slides whose pictures that leave paragraphs out each load a copy of the deck of their own
+  // (video/deck_copies.h): those on which LibreOffice ended while a shared copy drew them.
+  std::set<int> copyPerPicture;
+  // Called before a picture is drawn from a shared copy, with the slide's index; may be empty. Tests
+  // end LibreOffice there.
+  std::function<void(int)> beforeSharedCopy;
+};
+
+// LibreOffice ended while a copy of the deck that serves several pictures drew one of `slide`'s: the
+// export can be made again on a new instance, with that slide in `copyPerPicture`.
+class SharedCopyLost : public std::runtime_error {
+ public:
+  explicit SharedCopyLost(int slide) : std::runtime_error("LibreOffice ended while it drew a build state"), slide(slide) {}
+  int slide;
 };
 
 class VideoExport {
