@@ -4,14 +4,24 @@
 #   1. a folder of decks to PDF (5 to 15 slides each, with bullets, pictures, tables and charts);
 #   2. a folder of 6 decks to MP4, also with one video more at once than the default, to see whether
 #      the default is the best number for videos too, ffmpeg having threads of its own.
-# With --busy, one CPU-bound process per core runs throughout: a machine that is busy already.
+# With --busy, one CPU-bound process per core runs throughout: a machine that is busy already. With
+# --beside, another conversion runs throughout (one deck after another to MP4, one at a time, as a
+# second user's run would). --pdf-only leaves the MP4 part out.
 #
-#   bench/parallel_pdf_bench.sh [--busy] [build folder] [runs] [deck count]
+#   bench/parallel_pdf_bench.sh [--busy] [--beside] [--pdf-only] [build folder] [runs] [deck count]
 # Defaults: build/native, 5 runs, 60 decks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-busy=
-[ "${1:-}" = --busy ] && { busy=1; shift; }
+busy= beside= pdf_only=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --busy) busy=1 ;;
+    --beside) beside=1 ;;
+    --pdf-only) pdf_only=1 ;;
+    *) break ;;
+  esac
+  shift
+done
 build=$(cd "${1:-$root/build/native}" && pwd)
 runs=${2:-5}
 count=${3:-60}
@@ -23,7 +33,10 @@ source "$root/bench/bench_lib.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/slidarex-bench.XXXXXX")
 burners=()
 stop() {
-  ((${#burners[@]})) && kill "${burners[@]}" 2>/dev/null
+  for b in "${burners[@]}"; do
+    pkill -TERM -P "$b" 2>/dev/null
+    kill "$b" 2>/dev/null
+  done
   rm -rf "$work"
 }
 trap stop EXIT
@@ -72,6 +85,17 @@ if [ -n "$busy" ]; then
   done
   echo "busy: $(nproc) CPU-bound processes run throughout"
 fi
+if [ -n "$beside" ]; then
+  mkdir -p "$work/beside"
+  (
+    while :; do
+      SLIDAREX_JOBS=1 "$build/slidarex" "$work/videos" "$work/beside/x.mp4" >/dev/null 2>&1
+      rm -f "$work/beside"/*
+    done
+  ) &
+  burners+=($!)
+  echo "beside: another conversion (the video decks to MP4, one at a time) runs throughout"
+fi
 echo "PDF, $runs alternating runs of each..."
 timed warmup 1 "$work/decks" "$work/out" >/dev/null  # the kept profile, as every run after the first has it
 # What the default is here: -debug says, and with every output there (-skip) nothing is converted.
@@ -83,20 +107,21 @@ for ((run = 1; run <= runs; run++)); do
   for jobs in "${order[@]}"; do timed "pdf-$jobs" "$jobs" "$work/decks" "$work/out"; done
 done
 
-more=$((default_jobs + 1))
-echo "MP4, $videos decks, $runs alternating runs of one at a time, the default and $more at once..."
-for ((run = 1; run <= runs; run++)); do
-  if ((run % 2)); then order=(1 default "$more"); else order=("$more" default 1); fi
-  for jobs in "${order[@]}"; do timed "mp4-$jobs" "$jobs" "$work/videos" "$work/out/x.mp4"; done
-done
-
 printf '\n%-32s %8s   %s\n' "median of $runs runs" "seconds" "loads at the starts"
 printf '%-32s %8.1f   %s\n' "$count decks to PDF, one at a time" "$(seconds pdf-1)" "$(loads pdf-1)"
 printf '%-32s %8.1f   %s\n' "$count decks to PDF, default ($default_jobs)" "$(seconds pdf-default)" "$(loads pdf-default)"
-printf '%-32s %8.1f   %s\n' "$videos decks to MP4, one at a time" "$(seconds mp4-1)" "$(loads mp4-1)"
-printf '%-32s %8.1f   %s\n' "$videos decks to MP4, default ($default_jobs)" "$(seconds mp4-default)" "$(loads mp4-default)"
-printf '%-32s %8.1f   %s\n' "$videos decks to MP4, $more at once" "$(seconds "mp4-$more")" "$(loads "mp4-$more")"
 ratio() { awk -v a="$(seconds "$1")" -v b="$(seconds "$2")" 'BEGIN { printf "%.2f", a / b }'; }
 echo "PDF: the default takes $(ratio pdf-default pdf-1) times one at a time"
-echo "MP4: the default takes $(ratio mp4-default mp4-1) times one at a time, $more at once $(ratio "mp4-$more" mp4-1) times"
+if [ -z "$pdf_only" ]; then
+  more=$((default_jobs + 1))
+  echo "MP4, $videos decks, $runs alternating runs of one at a time, the default and $more at once..."
+  for ((run = 1; run <= runs; run++)); do
+    if ((run % 2)); then order=(1 default "$more"); else order=("$more" default 1); fi
+    for jobs in "${order[@]}"; do timed "mp4-$jobs" "$jobs" "$work/videos" "$work/out/x.mp4"; done
+  done
+  printf '%-32s %8.1f   %s\n' "$videos decks to MP4, one at a time" "$(seconds mp4-1)" "$(loads mp4-1)"
+  printf '%-32s %8.1f   %s\n' "$videos decks to MP4, default ($default_jobs)" "$(seconds mp4-default)" "$(loads mp4-default)"
+  printf '%-32s %8.1f   %s\n' "$videos decks to MP4, $more at once" "$(seconds "mp4-$more")" "$(loads "mp4-$more")"
+  echo "MP4: the default takes $(ratio mp4-default mp4-1) times one at a time, $more at once $(ratio "mp4-$more" mp4-1) times"
+fi
 printf '%d cores, load now %s\n' "$(nproc)" "$(load)"
