@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "convert/process_sweep.h"
 #include "util/debug_print.h"
 #include "util/path_text.h"
+#include "util/paths.h"
 #include "util/posix_support.h"
 
 namespace {
@@ -54,8 +53,8 @@ std::string ModuleName(pid_t pid) {
 // The exit code as Windows would report it: the still-active code for a running process, the exit
 // status for one that has ended but not been reaped. False when the process is gone.
 bool ReadExitCode(pid_t pid, unsigned* exitCode) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // Read without throwing: the process may end while its file is read.
+  const std::string text = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
   std::size_t close = text.rfind(')');  // the command name in parentheses may hold anything
   if (close == std::string::npos || close + 2 >= text.size()) return false;
   std::istringstream fields(text.substr(close + 2));

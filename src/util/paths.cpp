@@ -217,8 +217,16 @@ int CopyFileBytes(const char* source, const char* target) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
+  // istream::read turns a failing read into a state; an istreambuf_iterator would throw it (a folder, or
+  // a file of /proc whose process ends while it is read).
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string content;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    content.append(chunk, std::size_t(in.gcount()));
+    if (!in) break;
+  }
+  return in.bad() ? std::string() : content;
 }
 
 int ComparePathsNoCase(const char* a, const char* b) {

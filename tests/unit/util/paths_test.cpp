@@ -208,6 +208,19 @@ TEST_F(PathFilesTest, CopyFileBytesCopiesEveryByte) {
   EXPECT_EQ(0, CopyFileBytes(source.c_str(), scratch.Join("no-such-dir/target.bin").c_str()));
 }
 
+TEST_F(PathFilesTest, ReadWholeFileGivesEveryByteOrNothing) {
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big.push_back(static_cast<char>(i % 251));  // more than one read
+  WriteTextFile(scratch.Join("big.bin"), big);
+  EXPECT_EQ(big, ReadWholeFile(scratch.Join("big.bin")));
+  WriteTextFile(scratch.Join("empty.bin"), "");
+  EXPECT_EQ("", ReadWholeFile(scratch.Join("empty.bin")));
+  EXPECT_EQ("", ReadWholeFile(scratch.Join("missing")));
+  // A read that fails (a folder opens, then cannot be read; so can a file of /proc whose process ends)
+  // gives nothing rather than ending the program.
+  EXPECT_EQ("", ReadWholeFile(scratch.path()));
+}
+
 TEST_F(PathFilesTest, ProgramPathIsTheRunningExecutableWhateverArgv0Says) {
   // The executable's folder is where its companions lie, so argv[0] must not move it: not a bare
   // name (started through PATH), not another existing file, not a link to the executable from

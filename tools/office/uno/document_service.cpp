@@ -467,6 +467,9 @@ void DocumentService::StoreByRoute(Document& doc, const std::string& path, const
                          doc.stagedPath.empty() ? doc.path : doc.stagedPath,
                          doc.stagedPath.empty() ? std::string() : instance_->stageRoot(),
                          instance_->scratchDir(), progress_, settings, doc.copyPerPicture, nullptr};
+      // A benchmark can draw every build state from a copy of its own, the way that needs no sharing.
+      const char* perPicture = std::getenv("SLIDAREX_OFFICE_COPY_PER_PICTURE");
+      if (perPicture && std::strcmp(perPicture, "1") == 0) job.copyPerPicture.insert(kEverySlide);
       // A test can make LibreOffice end while a shared copy of the deck draws a given slide.
       const char* endOn = std::getenv("SLIDAREX_OFFICE_END_IN_SHARED_COPY");
       if (endOn && *endOn) {

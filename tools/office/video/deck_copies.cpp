@@ -136,7 +136,7 @@ DeckCopies::DeckCopies(const VideoExportJob& job) : job_(job) {}
 DeckCopies::~DeckCopies() = default;
 
 bool DeckCopies::OnePerPicture(std::size_t slide) const {
-  return job_.copyPerPicture.count(static_cast<int>(slide)) != 0;
+  return job_.copyPerPicture.count(static_cast<int>(slide)) != 0 || job_.copyPerPicture.count(kEverySlide) != 0;
 }
 
 template <typename Fits>

@@ -13,6 +13,8 @@
 #include "util/video_settings.h"
 #include "video/export_progress.h"
 
+constexpr int kEverySlide = -1;
+
 struct VideoExportJob {
   css::uno::Reference<css::uno::XComponentContext> context;  // the running instance's context
   css::uno::Reference<css::lang::XComponent> document;       // the loaded presentation
@@ -26,7 +28,8 @@ struct VideoExportJob {
   ProgressReport progress;  // may be empty: nobody watches
   VideoSettings settings;   // the picture's height, the frame rate, a slide's default time
   // Slides whose pictures that leave paragraphs out each load a copy of the deck of their own
-  // (video/deck_copies.h): those on which LibreOffice ended while a shared copy drew them.
+  // (video/deck_copies.h): those on which LibreOffice ended while a shared copy drew them;
+  // kEverySlide for all.
   std::set<int> copyPerPicture;
   // Called before a picture is drawn from a shared copy, with the slide's index; may be empty. Tests
   // end LibreOffice there.
