@@ -107,7 +107,7 @@ one_run() {  # <way>
   [ -s "$work/out/lecture.mp4" ] || { echo "no video ($way):" >&2; tail -5 "$log" >&2; }
   echo "$(awk -v a="$end" -v b="$start" 'BEGIN { print a - b }') $peak" >>"$work/$way.times"
   printf '  %-9s %7.1f s, LibreOffice at most %5d MB; %s\n' "$way" "$(tail -1 "$work/$way.times" | cut -d' ' -f1)" \
-    "$peak" "$(grep -o '[0-9]* copies of the deck loaded in [0-9.]* s[^.]*' "$log" | head -1)"
+    "$peak" "$(grep -o '[0-9]* copies of the deck loaded in .*' "$log" | head -1)"
 }
 
 echo "28 slides, 152 effects (140 bullets one by one, 12 pictures on paths); $runs alternating runs of each way:"

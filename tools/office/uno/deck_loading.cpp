@@ -3,6 +3,8 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/task/PasswordRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionApprove.hpp>
@@ -52,6 +54,10 @@ LoadedDeck LoadDeck(const uno::Reference<frame::XDesktop2>& desktop, const std::
   loaded.document =
       desktop->loadComponentFromURL(FileUrl(path), "_blank", 0, uno::Sequence<beans::PropertyValue>(properties, 5));
   loaded.passwordAsked = interaction->passwordAsked;
+  // Nothing is ever undone: changes made to draw states (shapes and paragraphs hidden) are not recorded
+  // as steps to undo, which cost more than the changes and grow with each.
+  const uno::Reference<document::XUndoManagerSupplier> undo(loaded.document, uno::UNO_QUERY);
+  if (undo.is()) undo->getUndoManager()->lock();
   return loaded;
 }
 
