@@ -72,7 +72,8 @@ class Worker {
   pid_t pid() const { return child_.pid(); }
   std::string EndText() const { return child_.EndText(); }
   bool EndedByInterrupt() const {
-    return child_.ExitedWith(128 + SIGINT) || child_.ExitedWith(128 + SIGTERM) || child_.ExitedWith(128 + SIGHUP);
+    return child_.ExitedWith(128 + SIGINT) || child_.ExitedWith(128 + SIGTERM) ||
+           child_.ExitedWith(128 + SIGHUP);
   }
 
   int job = -1;
@@ -364,8 +365,8 @@ void Pool::WorkerEnded(Worker& worker, const std::string& why) {
   if (worker.EndedByInterrupt()) std::this_thread::sleep_for(std::chrono::seconds(1));
   WaitForTheInterruptHandler();
   if (worker.job < 0) return;
-  FailJob(worker.job, worker.TakeLines(), "The worker converting this deck stopped: " + why + " (" +
-                                              worker.EndText() + ").");
+  FailJob(worker.job, worker.TakeLines(),
+          "The worker converting this deck stopped: " + why + " (" + worker.EndText() + ").");
   worker.job = -1;
 }
 
@@ -476,8 +477,8 @@ void ServeJobs(int channel, const std::function<JobOutcome(const ConversionJob&)
     const JobOutcome outcome = convert({request[2], request[3]});
     EraseProgress();  // what the job left shown ends with it, and the next job's texts all go out
     std::fflush(stdout);
-    const std::string reply =
-        office::EncodeMessage({"done", request[1], std::to_string(outcome.result), outcome.written ? "1" : "0"});
+    const std::string reply = office::EncodeMessage(
+        {"done", request[1], std::to_string(outcome.result), outcome.written ? "1" : "0"});
     if (!SendAll(channel, reply)) return;
   }
 }

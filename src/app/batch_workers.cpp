@@ -106,8 +106,8 @@ bool CpuTicksFromProcStat(const std::string& stat, CpuTicks* ticks) {
   return true;
 }
 
-double OthersCores(const CpuTicks& before, const CpuTicks& after, std::int64_t oursBefore, std::int64_t oursAfter,
-                   int cores) {
+double OthersCores(const CpuTicks& before, const CpuTicks& after, std::int64_t oursBefore,
+                   std::int64_t oursAfter, int cores) {
   if (after.total <= before.total || after.idle < before.idle) return -1;
   const double all = double(after.total - before.total);
   const double busy = all - double(after.idle - before.idle);

@@ -94,7 +94,8 @@ std::int64_t ResidentBytesOfTree(pid_t root) {
 std::int64_t CpuTicksOfTree(pid_t root) {
   std::int64_t total = 0;
   for (pid_t pid : ProcessTree(root)) {
-    total += std::max<std::int64_t>(0, CpuTicksFromStat(ReadWholeFile("/proc/" + std::to_string(pid) + "/stat")));
+    total +=
+        std::max<std::int64_t>(0, CpuTicksFromStat(ReadWholeFile("/proc/" + std::to_string(pid) + "/stat")));
   }
   return total;
 }

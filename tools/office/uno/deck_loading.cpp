@@ -51,8 +51,8 @@ LoadedDeck LoadDeck(const uno::Reference<frame::XDesktop2>& desktop, const std::
       Property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
       Property("InteractionHandler", uno::Any(uno::Reference<task::XInteractionHandler>(interaction.get())))};
   LoadedDeck loaded;
-  loaded.document =
-      desktop->loadComponentFromURL(FileUrl(path), "_blank", 0, uno::Sequence<beans::PropertyValue>(properties, 5));
+  loaded.document = desktop->loadComponentFromURL(FileUrl(path), "_blank", 0,
+                                                  uno::Sequence<beans::PropertyValue>(properties, 5));
   loaded.passwordAsked = interaction->passwordAsked;
   // Nothing is ever undone: changes made to draw states (shapes and paragraphs hidden) are not recorded
   // as steps to undo, which cost more than the changes and grow with each.

@@ -33,7 +33,9 @@ constexpr std::size_t kMaxOpenCopies = 3;
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // A paragraph's bullet or number drawn as a blank of the same place: the label has a colour of its own,
 // and a paragraph without its label would move.
@@ -76,7 +78,8 @@ void HideParagraphs(const uno::Reference<text::XText>& text, Hide hide) {
 // Leaves a target out of a copy's page: its paragraph, or the whole shape.
 void HideTarget(const uno::Reference<beans::XPropertySet>& shape, int paragraph) {
   if (paragraph >= 0)
-    HideParagraphs(uno::Reference<text::XText>(shape, uno::UNO_QUERY), [paragraph](int n) { return n == paragraph; });
+    HideParagraphs(uno::Reference<text::XText>(shape, uno::UNO_QUERY),
+                   [paragraph](int n) { return n == paragraph; });
   else
     shape->setPropertyValue("Visible", uno::Any(false));
 }
@@ -96,7 +99,8 @@ class DeckCopy {
 
   // The copy's shape at the place of `shape` on the original `page` of `slide`; null for a shape in a
   // group.
-  uno::Reference<beans::XPropertySet> Shape(std::size_t slide, const uno::Reference<beans::XPropertySet>& page,
+  uno::Reference<beans::XPropertySet> Shape(std::size_t slide,
+                                            const uno::Reference<beans::XPropertySet>& page,
                                             const uno::Reference<drawing::XShape>& shape) const {
     const sal_Int32 index = PageShapeIndex(page, shape);
     uno::Reference<container::XIndexAccess> shapes(Page(slide), uno::UNO_QUERY_THROW);
@@ -136,7 +140,8 @@ DeckCopies::DeckCopies(const VideoExportJob& job) : job_(job) {}
 DeckCopies::~DeckCopies() = default;
 
 bool DeckCopies::OnePerPicture(std::size_t slide) const {
-  return job_.copyPerPicture.count(static_cast<int>(slide)) != 0 || job_.copyPerPicture.count(kEverySlide) != 0;
+  return job_.copyPerPicture.count(static_cast<int>(slide)) != 0 ||
+         job_.copyPerPicture.count(kEverySlide) != 0;
 }
 
 template <typename Fits>
@@ -192,7 +197,8 @@ void DeckCopies::RenderState(const std::vector<uno::Reference<beans::XPropertySe
     Clock::time_point start = Clock::now();
     for (std::size_t i = 0; i < hidden.size(); ++i) {
       if (!hidden[i] || use.hidden[i]) continue;
-      const uno::Reference<beans::XPropertySet> shape = copy.deck->Shape(slide, pages[slide], targets[i].shape);
+      const uno::Reference<beans::XPropertySet> shape =
+          copy.deck->Shape(slide, pages[slide], targets[i].shape);
       if (shape.is()) HideTarget(shape, targets[i].paragraph);
     }
     use.kind = SlideUse::Kind::kStates;
@@ -223,7 +229,8 @@ bool DeckCopies::RenderParagraph(const uno::Reference<beans::XPropertySet>& page
     use.shapes.insert(index);
     Clock::time_point start = Clock::now();
     const int paragraph = target.paragraph;
-    HideParagraphs(uno::Reference<text::XText>(shape, uno::UNO_QUERY), [paragraph](int n) { return n != paragraph; });
+    HideParagraphs(uno::Reference<text::XText>(shape, uno::UNO_QUERY),
+                   [paragraph](int n) { return n != paragraph; });
     // The pictures under the paragraph keep the shape's fill and outline.
     for (const auto& [name, none] : {std::make_pair("FillStyle", uno::Any(drawing::FillStyle_NONE)),
                                      std::make_pair("LineStyle", uno::Any(drawing::LineStyle_NONE))}) {
@@ -232,8 +239,8 @@ bool DeckCopies::RenderParagraph(const uno::Reference<beans::XPropertySet>& page
     }
     changeSeconds_ += SecondsSince(start);
     start = Clock::now();
-    drawn = RenderPagePicture(job_.context, uno::Reference<lang::XComponent>(shape, uno::UNO_QUERY_THROW), path,
-                              pixels.width, pixels.height, PictureUse::kSprite);
+    drawn = RenderPagePicture(job_.context, uno::Reference<lang::XComponent>(shape, uno::UNO_QUERY_THROW),
+                              path, pixels.width, pixels.height, PictureUse::kSprite);
     drawSeconds_ += SecondsSince(start);
   });
   return drawn;
