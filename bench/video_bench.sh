@@ -15,8 +15,8 @@
 # WMA2 in ASF, its length, its first frame at 0, a new picture at each slide's time).
 # Last, the cost of a larger picture: both decks through slidarex alone at 720 and at 1080 lines
 # (SLIDAREX_VIDEO_HEIGHT), alternating, the medians of their times and the MP4s' sizes.
-#   bench/video_bench.sh [<build folder with slidarex>] [<runs>] [heights]   (default: build/native, 5)
-# With "heights" it runs only that last part.
+#   bench/video_bench.sh [<build folder with slidarex>] [<runs>] [heights|ratios]   (default: build/native, 5)
+# With "heights" it runs only that last part; with "ratios" everything but that part.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/bench_lib.sh"
@@ -260,4 +260,4 @@ printf 'WMV: %s, length %.2f s, frames at %s\n' \
   "$(ffprobe -v error -show_entries format=format_name:stream=codec_name -of csv=p=0 "$work/slidarex.wmv" | tr '\n' ' ')" \
   "$(length_of "$work/slidarex.wmv")" \
   "$(ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 "$work/slidarex.wmv" | head -6 | tr '\n' ' ')..."
-compare_heights
+[ "$part" = ratios ] || compare_heights
