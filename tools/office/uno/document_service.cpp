@@ -76,11 +76,10 @@ void CheckDeckFile(const std::string& path, const std::string& prefix) {
   char head[8] = {};
   if (!in.read(head, sizeof head) && in.gcount() <= 0)
     throw HelperError(prefix + CallFailed("read") + ".");
-  static const char kZip[] = "PK\x03\x04";
   static const char kCompoundFile[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
   std::string text(head, std::size_t(in.gcount()));
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  bool known = std::memcmp(head, kZip, 4) == 0 || std::memcmp(head, kCompoundFile, 8) == 0 ||
+  bool known = office::StartsAsZip(head, sizeof head) || std::memcmp(head, kCompoundFile, 8) == 0 ||
                text.compare(0, 5, "<?xml") == 0;
   if (!known) throw HelperError(prefix + "the file is not a presentation (unknown format).");
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "uno/publish_file.h"
+#include "util/channel_io_posix.h"
 #include "util/folders.h"
 #include "util/path_text.h"
 #include "util/posix_support.h"
@@ -23,20 +24,6 @@ void SetInProgress(const std::string& path) {
   g_inProgress = path;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t done = write(fd, data, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      if (done == 0) errno = ENOSPC;
-      return false;
-    }
-    data += done;
-    size -= static_cast<std::size_t>(done);
-  }
-  return true;
-}
-
 // Copies every byte; false with errno set on the first failure, the close and the sync included.
 bool CopyChecked(const std::string& from, const std::string& to) {
   ScopedFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
@@ -51,7 +38,7 @@ bool CopyChecked(const std::string& from, const std::string& to) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
-    if (!WriteAll(out.Get(), buffer, static_cast<std::size_t>(got))) return false;
+    if (!WriteWhole(out.Get(), buffer, static_cast<std::size_t>(got))) return false;
   }
   if (fsync(out.Get()) != 0) return false;
   return close(out.Release()) == 0;
