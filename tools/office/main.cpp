@@ -16,14 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "uno/office_message.h"
-#include "util/office_protocol.h"
-#include "uno/document_service.h"
+#include "process/child_process_posix.h"
+#include "service/document_service.h"
+#include "service/office_message.h"
+#include "system/network_block.h"
 #include "uno/helper_error.h"
-#include "uno/network_block.h"
-#include "transcode/child_process_posix.h"
-#include "util/channel_io_posix.h"
 #include "uno/uno_text.h"
+#include "util/channel_io_posix.h"
+#include "util/office_protocol.h"
+#include "util/progress_line.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
   std::string why;
   if (!BlockNetwork(&why)) std::fprintf(stderr, "[DEBUG] The network stays open to LibreOffice: %s\n", why.c_str());
   // Told to end (or slidarex died): LibreOffice, its scratch folder and any partial output go at once.
-  StopOnInterrupt(EmergencyCleanup, 0);
+  StopOnInterrupt(EmergencyCleanup, 0, CloseProgressLine);
   signal(SIGPIPE, SIG_IGN);
   // A video's encode opens every moving shape's picture at once: as many files as the system allows
   // (the soft limit is often 1024, the hard one far more); ffmpeg inherits it.

@@ -10,9 +10,8 @@
 
 #include "formats/ghostscript_xps.h"
 #include "formats/zip_writer.h"
-#include "transcode/child_process_posix.h"
-#include "uno/office_sandbox.h"
-#include "uno/publish_file.h"
+#include "process/child_process_posix.h"
+#include "system/office_sandbox.h"
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/posix_support.h"

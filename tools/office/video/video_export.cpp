@@ -39,7 +39,7 @@
 #include "uno/deck_loading.h"
 #include "uno/helper_error.h"
 #include "uno/office_instance.h"
-#include "uno/office_sandbox.h"
+#include "system/office_sandbox.h"
 #include "uno/slide_content.h"
 #include "uno/uno_text.h"
 #include "util/paths.h"
