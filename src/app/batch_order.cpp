@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "convert/convert.h"
+#include "util/convert_result.h"
 #include "util/paths.h"
 #include "util/printable_text.h"
 

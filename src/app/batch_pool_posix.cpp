@@ -22,8 +22,9 @@
 #include "app/batch_workers.h"
 #include "app/driver.h"
 #include "convert/convert.h"
-#include "transcode/child_process_posix.h"
-#include "transcode/interrupt.h"
+#include "process/child_process_posix.h"
+#include "process/interrupt.h"
+#include "util/channel_io_posix.h"
 #include "util/debug_print.h"
 #include "util/office_protocol.h"
 #include "util/paths.h"
@@ -41,17 +42,6 @@ namespace {
 // run draws the progress line (the worker forwards its jobs' texts), else "1".
 constexpr const char* kWorkerVariable = "SLIDAREX_BATCH_WORKER";
 constexpr const char* kJobsVariable = "SLIDAREX_JOBS";
-
-bool SendAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
-}
 
 // The run's side of one worker process.
 class Worker {
@@ -119,8 +109,8 @@ bool Worker::Start(const PoolSettings& settings, std::string* error) {
 
 bool Worker::Assign(int index, const ConversionJob& job) {
   this->job = index;
-  return SendAll(channel_.Get(),
-                 office::EncodeMessage({"job", std::to_string(index), job.inputPath, job.outputPath}));
+  return SendWhole(channel_.Get(),
+                   office::EncodeMessage({"job", std::to_string(index), job.inputPath, job.outputPath}));
 }
 
 void Worker::ReadOutput() {
@@ -138,13 +128,7 @@ void Worker::ReadOutput() {
 }
 
 bool Worker::ReadReplies(std::vector<std::vector<std::string>>* replies) {
-  char chunk[4096];
-  ssize_t n;
-  do {
-    n = read(channel_.Get(), chunk, sizeof chunk);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return false;
-  replies_.Append(chunk, std::size_t(n));
+  if (ReadInto(channel_.Get(), &replies_) <= 0) return false;
   std::string line;
   while (replies_.NextLine(&line)) {
     replies->emplace_back();
@@ -438,25 +422,8 @@ std::vector<std::string> WorkerEnvironment() {
 // The next "job" request from the run; false once the run has closed the channel (or sent nonsense).
 bool NextRequest(int channel, office::LineBuffer& requests, std::vector<std::string>* request) {
   std::string line;
-  char chunk[4096];
-  while (!requests.NextLine(&line)) {
-    ssize_t n = read(channel, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    requests.Append(chunk, std::size_t(n));
-  }
+  if (!ReadLine(channel, &requests, &line)) return false;
   return office::DecodeMessage(line, request) && request->size() == 4 && (*request)[0] == "job";
-}
-
-// The run's channel, taken off standard input: what the worker starts must not inherit it.
-int TakeChannel() {
-  int channel = fcntl(0, F_DUPFD_CLOEXEC, 3);
-  int devNull = open("/dev/null", O_RDONLY);
-  if (devNull >= 0) {
-    dup2(devNull, 0);
-    if (devNull > 0) close(devNull);
-  }
-  return channel;
 }
 
 }  // namespace
@@ -467,7 +434,7 @@ void ServeJobs(int channel, const std::function<JobOutcome(const ConversionJob&)
                bool forwardProgress) {
   auto job = std::make_shared<std::string>();  // the index of the job under way
   RouteProgress(forwardProgress ? ProgressSink([channel, job](const std::string& text) {
-    SendAll(channel, office::EncodeMessage({office::kProgressMessage, *job, text}));
+    SendWhole(channel, office::EncodeMessage({office::kProgressMessage, *job, text}));
   })
                                 : ProgressSink());
   office::LineBuffer requests;
@@ -479,7 +446,7 @@ void ServeJobs(int channel, const std::function<JobOutcome(const ConversionJob&)
     std::fflush(stdout);
     const std::string reply = office::EncodeMessage(
         {"done", request[1], std::to_string(outcome.result), outcome.written ? "1" : "0"});
-    if (!SendAll(channel, reply)) return;
+    if (!SendWhole(channel, reply)) return;
   }
 }
 
@@ -533,7 +500,7 @@ int RunBatchWorker() {
   const std::string role = std::getenv(kWorkerVariable);
   g_debug = role == "debug";
   unsetenv(kWorkerVariable);  // not for what the worker starts
-  const int channel = TakeChannel();
+  const int channel = TakeChannel(false);  // what the worker starts must not inherit it
   if (channel < 0) return 2;
   // Stopped by the run, the worker stops its LibreOffice and removes its temporary files.
   HoldTempFilesLock();

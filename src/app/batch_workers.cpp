@@ -4,15 +4,12 @@
 #include <cstdint>
 #include <sstream>
 
+#include "util/whole_number.h"
+
 bool ParseJobsSetting(const std::string& text, int* workers) {
-  if (text.empty() || text.size() > 2) return false;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > kMaxBatchWorkers) return false;
-  *workers = value;
+  std::uint64_t value = 0;
+  if (!ParseDigitsOnly(text, 2, kNoDigitBound, &value) || value < 1 || value > kMaxBatchWorkers) return false;
+  *workers = int(value);
   return true;
 }
 
@@ -35,14 +32,11 @@ namespace {
 
 // The whole number at the start of `text` (after blanks); -1 when there is none.
 std::int64_t LeadingNumber(const std::string& text, std::size_t from = 0) {
-  std::size_t i = text.find_first_not_of(" \t", from);
-  if (i == std::string::npos || text[i] < '0' || text[i] > '9') return -1;
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value > (INT64_MAX - 9) / 10) return -1;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
+  const std::size_t i = text.find_first_not_of(" \t", from);
+  if (i == std::string::npos) return -1;
+  // No more than INT64_MAX less a last digit's room: the largest is 9223372036854775799.
+  const DigitRun run = ReadDigits(text, i, (INT64_MAX - 9) / 10 * 10 + 9);
+  return run.end == i || !run.fits ? -1 : std::int64_t(run.value);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "app/input_expansion.h"
 #include "app/video_settings_check.h"
 #include "convert/convert.h"
-#include "transcode/interrupt.h"
+#include "process/interrupt.h"
 #include "util/debug_print.h"
 #include "util/paths.h"
 #include "util/printable_text.h"

@@ -4,18 +4,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "util/convert_result.h"  // the result codes of ConvertPPT2AnyFormat
+
 class COleError;
 
-// Result codes of ConvertPPT2AnyFormat.
-constexpr int kConvertOk = 1;
-constexpr int kConvertNoApplication = -1;
-constexpr int kConvertAutomationError = -2;
-constexpr int kConvertSaveMissing = -3;
-constexpr int kConvertTranscodeMissing = -4;
-constexpr int kConvertPathTooLong = -97;
-constexpr int kConvertNoInput = -98;
-constexpr int kConvertNoOutput = -99;
-constexpr int kConvertNoFormat = -100;
 
 // A video export that has not ended after this long is given up (no honest export takes hours).
 constexpr std::uint32_t kVideoWaitLimitSeconds = 4 * 60 * 60;

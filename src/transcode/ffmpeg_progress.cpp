@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "util/whole_number.h"
 
 namespace {
 
@@ -17,11 +21,12 @@ bool IsReportLine(const std::string& line) {
 
 // A whole number of milliseconds at the start of `text`; `end` past it. False when there is none.
 bool Milliseconds(const char* text, const char** end, double* seconds) {
-  if (*text < '0' || *text > '9') return false;
-  char* stop = nullptr;
-  const long long value = std::strtoll(text, &stop, 10);
-  *end = stop;
-  *seconds = double(value) / 1000.0;
+  // Digits only, held at the largest number where they pass it.
+  const DigitRun run =
+      ReadDigits(text, std::strlen(text), std::uint64_t(std::numeric_limits<std::int64_t>::max()));
+  if (run.end == 0) return false;
+  *end = text + run.end;
+  *seconds = double(run.value) / 1000.0;
   return true;
 }
 

@@ -7,7 +7,7 @@
 
 #include "transcode/ffmpeg_progress.h"
 #include "transcode/file_stamp.h"
-#include "transcode/process_runner.h"
+#include "process/process_runner.h"
 #include "util/debug_print.h"
 #include "util/path_text.h"
 #include "util/paths.h"

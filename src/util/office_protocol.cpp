@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "util/whole_number.h"
+
 namespace office {
 
 namespace {
@@ -87,20 +89,14 @@ bool LineBuffer::NextLine(std::string* line) {
 }
 
 bool ParseInteger(const std::string& text, std::int64_t* value) {
-  std::size_t i = 0;
-  bool negative = !text.empty() && text[0] == '-';
-  if (negative) i = 1;
-  if (i >= text.size()) return false;
-  std::uint64_t magnitude = 0;
+  // An optional '-', then digits only.
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::size_t from = negative ? 1 : 0;
   const std::uint64_t bound = negative ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
                                        : std::uint64_t(std::numeric_limits<std::int64_t>::max());
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    std::uint64_t digit = std::uint64_t(text[i] - '0');
-    if (magnitude > (bound - digit) / 10) return false;
-    magnitude = magnitude * 10 + digit;
-  }
-  *value = negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude);
+  const DigitRun run = ReadDigits(text, from, bound);
+  if (run.end == from || run.end != text.size() || !run.fits) return false;
+  *value = negative ? std::int64_t(0 - run.value) : std::int64_t(run.value);
   return true;
 }
 

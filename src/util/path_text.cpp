@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "util/whole_number.h"
+
 namespace {
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -61,12 +63,10 @@ bool IsScratchName(const std::string& name, unsigned long* processId) {
   const std::size_t mark = name.rfind(kScratchMark);
   if (name.empty() || name[0] != '.' || mark == std::string::npos) return false;
   const std::size_t digits = mark + sizeof kScratchMark - 1;
-  std::size_t end = digits;
-  unsigned long number = 0;
-  while (end < name.size() && name[end] >= '0' && name[end] <= '9')
-    number = number * 10 + (name[end++] - '0');
+  const DigitRun number = ReadDigits(name, digits);
+  const std::size_t end = number.end;
   if (end == digits || (end < name.size() && name[end] != '.')) return false;
-  if (processId) *processId = number;
+  if (processId) *processId = static_cast<unsigned long>(number.value);
   return true;
 }
 

@@ -3,19 +3,16 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "util/whole_number.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A whole number of at most a few digits, or -1.
+// A whole number of at most six digits (no sign, no blank), or -1.
 int SmallWholeNumber(const std::string& text) {
-  if (text.empty() || text.size() > 6) return -1;
-  int value = 0;
-  for (char c : text) {
-    if (!IsDigit(c)) return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  std::uint64_t value = 0;
+  return ParseDigitsOnly(text, 6, kNoDigitBound, &value) ? int(value) : -1;
 }
 
 bool OneOf(const std::string& text, std::initializer_list<int> allowed, int* value) {

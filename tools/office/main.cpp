@@ -16,56 +16,26 @@
 #include <string>
 #include <vector>
 
-#include "uno/office_message.h"
-#include "util/office_protocol.h"
-#include "uno/document_service.h"
+#include "process/child_process_posix.h"
+#include "service/document_service.h"
+#include "service/office_message.h"
+#include "system/network_block.h"
 #include "uno/helper_error.h"
-#include "uno/network_block.h"
-#include "transcode/child_process_posix.h"
 #include "uno/uno_text.h"
+#include "util/channel_io_posix.h"
+#include "util/office_protocol.h"
+#include "util/progress_line.h"
 
 namespace {
 
 int g_channel = -1;
 
-// The socket comes in as fd 0 and 1; afterwards those point elsewhere, so that nothing printed by
-// a library can corrupt the protocol.
-bool TakeChannel() {
-  g_channel = fcntl(0, F_DUPFD_CLOEXEC, 3);
-  if (g_channel < 0) return false;
-  int devNull = open("/dev/null", O_RDWR);
-  dup2(devNull, 0);
-  dup2(2, 1);
-  if (devNull > 2) close(devNull);
-  return true;
-}
-
-bool WriteAll(const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(g_channel, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
-}
+bool WriteAll(const std::string& data) { return WriteWhole(g_channel, data.data(), data.size()); }
 
 // A progress message goes out before the reply of the request under way; a failed write shows at the
 // reply.
 void ReportProgress(const office::Progress& progress) {
   WriteAll(office::EncodeMessage(office::ProgressFields(progress)));
-}
-
-bool ReadLine(office::LineBuffer* buffer, std::string* line) {
-  char chunk[4096];
-  while (!buffer->NextLine(line)) {
-    ssize_t n = read(g_channel, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    buffer->Append(chunk, std::size_t(n));
-  }
-  return true;
 }
 
 std::int64_t Number(const std::vector<std::string>& request, std::size_t index) {
@@ -129,7 +99,7 @@ int main(int argc, char** argv) {
   std::string why;
   if (!BlockNetwork(&why)) std::fprintf(stderr, "[DEBUG] The network stays open to LibreOffice: %s\n", why.c_str());
   // Told to end (or slidarex died): LibreOffice, its scratch folder and any partial output go at once.
-  StopOnInterrupt(EmergencyCleanup, 0);
+  StopOnInterrupt(EmergencyCleanup, 0, CloseProgressLine);
   signal(SIGPIPE, SIG_IGN);
   // A video's encode opens every moving shape's picture at once: as many files as the system allows
   // (the soft limit is often 1024, the hard one far more); ffmpeg inherits it.
@@ -139,7 +109,10 @@ int main(int argc, char** argv) {
     setrlimit(RLIMIT_NOFILE, &files);
   }
   std::setlocale(LC_CTYPE, "");  // paths go to LibreOffice in the encoding it reads them back with
-  if (!TakeChannel()) {
+  // The socket comes in as fd 0 and 1; afterwards those point elsewhere, so that nothing printed by
+  // a library can corrupt the protocol.
+  g_channel = TakeChannel(true);
+  if (g_channel < 0) {
     std::perror("slidarex-office: no channel on standard input");
     return 2;
   }
@@ -157,7 +130,7 @@ int main(int argc, char** argv) {
     DocumentService service(diagnostics, progress ? ReportProgress : ProgressReport());
     office::LineBuffer buffer;
     std::string line;
-    while (ReadLine(&buffer, &line)) {
+    while (ReadLine(g_channel, &buffer, &line)) {
       if (line == "quit") {
         service.Shutdown();
         WriteAll(office::EncodeMessage({office::kReplyOk}));

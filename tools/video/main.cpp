@@ -14,7 +14,7 @@
 #include "run_ffmpeg.h"
 #include "transcode/ffmpeg_probe.h"
 #include "transcode/ffmpeg_progress.h"
-#include "transcode/interrupt.h"
+#include "process/interrupt.h"
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/paths_platform.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "run_ffmpeg.h"
-#include "transcode/child_process_posix.h"
+#include "process/child_process_posix.h"
 #include "transcode/ffmpeg_progress.h"
 #include "util/folders.h"
 #include "util/path_text.h"

@@ -4,7 +4,7 @@
 
 #include "ffmpeg_plan.h"
 #include "run_ffmpeg.h"
-#include "transcode/process_runner.h"
+#include "process/process_runner.h"
 #include "util/win32_support.h"
 #include "util/windows_command_line.h"
 

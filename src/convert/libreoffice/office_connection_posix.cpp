@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "convert/automation.h"
+#include "util/channel_io_posix.h"
 #include "util/debug_print.h"
 #include "util/path_text.h"
 #include "util/paths.h"
@@ -103,13 +104,7 @@ void HelperConnection::RenewWhenLarge() {
 }
 
 void HelperConnection::Send(const std::string& line) {
-  std::size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = send(fd_, line.data() + done, line.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail("The LibreOffice helper ended unexpectedly.");
-    done += std::size_t(n);
-  }
+  if (!SendWhole(fd_, line)) Fail("The LibreOffice helper ended unexpectedly.");
 }
 
 std::vector<std::string> HelperConnection::Receive(std::int64_t limitMs) {
@@ -124,14 +119,10 @@ std::vector<std::string> HelperConnection::Receive(std::int64_t limitMs) {
       Fail("LibreOffice did not answer within " + std::to_string((limitMs + graceMs_ + 999) / 1000) +
            " s; it was stopped.");
     }
-    char chunk[4096];
-    ssize_t n = read(fd_, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+    if (ReadInto(fd_, &buffer_) <= 0) {
       std::string how = child_.Wait(std::min(kTermLimitMs, graceMs_)) ? " (" + child_.EndText() + ")" : "";
       Fail("The LibreOffice helper ended unexpectedly" + how + ".");
     }
-    buffer_.Append(chunk, std::size_t(n));
   }
   std::vector<std::string> fields;
   if (!office::DecodeMessage(line, &fields)) Fail("The LibreOffice helper gave a malformed answer.");

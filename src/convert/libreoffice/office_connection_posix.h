@@ -10,7 +10,7 @@
 
 #include "convert/libreoffice/office_connection.h"
 #include "util/office_protocol.h"
-#include "transcode/child_process_posix.h"
+#include "process/child_process_posix.h"
 
 class HelperConnection : public OfficeConnection {
  public:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "transcode/child_process_posix.h"
+#include "process/child_process_posix.h"
 #include "unit/test_support.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <iterator>
 
 #include "formats/ghostscript_xps.h"
-#include "transcode/child_process_posix.h"
-#include "uno/office_sandbox.h"
-#include "uno/publish_file.h"
+#include "formats/zip_writer.h"
+#include "process/child_process_posix.h"
+#include "system/office_sandbox.h"
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/posix_support.h"
@@ -21,13 +21,6 @@
 namespace office {
 
 namespace {
-
-// An XPS document is a zip package.
-bool LooksLikeZip(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[4] = {};
-  return in.read(head, sizeof head) && std::memcmp(head, "PK\x03\x04", 4) == 0;
-}
 
 bool Fail(const XpsJob& job, const std::string& reason, std::string* error) {
   std::remove(job.xpsPath.c_str());
@@ -75,7 +68,7 @@ bool ConvertPdfToXps(const XpsJob& job, std::string* error) {
                 error);
   }
   struct stat info;
-  if (stat(job.xpsPath.c_str(), &info) != 0 || info.st_size == 0 || !LooksLikeZip(job.xpsPath))
+  if (stat(job.xpsPath.c_str(), &info) != 0 || info.st_size == 0 || !IsZipFile(job.xpsPath))
     return Fail(job, "Ghostscript wrote no XPS document", error);
   return true;
 }

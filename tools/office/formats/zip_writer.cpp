@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 
 namespace office {
 
@@ -87,6 +89,17 @@ std::string StoredZip(const std::vector<PackageEntry>& entries) {
   Put32(out, directoryStart);
   Put16(out, 0);  // no comment
   return out;
+}
+
+bool StartsAsZip(const char* head, std::size_t size) {
+  return size >= 4 && std::memcmp(head, "PK\x03\x04", 4) == 0;
+}
+
+bool IsZipFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[4] = {};
+  in.read(head, sizeof head);
+  return StartsAsZip(head, std::size_t(in.gcount()));
 }
 
 }  // namespace office

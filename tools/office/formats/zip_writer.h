@@ -3,6 +3,7 @@
 // every zip reader opens.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,11 @@ std::string StoredZip(const std::vector<PackageEntry>& entries);
 
 // The CRC-32 of `data` (the one zip, PNG and gzip use).
 unsigned long Crc32(const std::string& data);
+
+// Whether `head`, the first `size` bytes of a file, begins as a zip file does ("PK\3\4"): a package
+// (.pptx, .odp, .xps) and not some other file under its name.
+bool StartsAsZip(const char* head, std::size_t size);
+// The same of the file at `path`; false where it cannot be read.
+bool IsZipFile(const std::string& path);
 
 }  // namespace office

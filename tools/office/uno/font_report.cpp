@@ -17,7 +17,7 @@
 #include <memory>
 #include <set>
 
-#include "uno/text_scripts.h"
+#include "fonts/text_scripts.h"
 #include "uno/slide_content.h"
 #include "uno/uno_text.h"
 

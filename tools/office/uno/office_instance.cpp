@@ -32,11 +32,11 @@
 #include <sstream>
 #include <thread>
 
-#include "uno/font_aliases.h"
+#include "fonts/font_aliases.h"
 #include "uno/helper_error.h"
-#include "uno/office_profile.h"
-#include "uno/office_sandbox.h"
-#include "uno/publish_file.h"
+#include "profile/office_profile.h"
+#include "system/office_sandbox.h"
+#include "system/publish_file.h"
 #include "uno/uno_text.h"
 #include "util/folders.h"
 #include "util/path_text.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "transcode/child_process_posix.h"
-#include "uno/office_sandbox.h"
-#include "uno/profile_cache.h"
-#include "uno/watchdog.h"
+#include "process/child_process_posix.h"
+#include "system/office_sandbox.h"
+#include "profile/profile_cache.h"
+#include "system/watchdog.h"
 #include "util/folders.h"
 #include "util/run_lock.h"
 

@@ -285,19 +285,31 @@ bool Pair(const std::string& text, const std::map<std::string, double>& variable
   return Number(text.substr(0, comma), variables, a) && Number(text.substr(comma + 1), variables, b);
 }
 
+// The key times of an animate's values: its own where it gives one for each value, else spread evenly
+// from 0 to 1.
+std::vector<double> KeyTimes(const AnimationPrimitive& p) {
+  const std::size_t n = p.values.size();
+  if (p.keyTimes.size() == n) return p.keyTimes;
+  std::vector<double> times;
+  for (std::size_t i = 0; i < n; ++i) times.push_back(n == 1 ? 0 : double(i) / double(n - 1));
+  return times;
+}
+
+// The value in force at `progress`: the last one whose key time it has reached, the first before any.
+std::size_t ValueInForce(const std::vector<double>& times, double progress) {
+  std::size_t i = 0;
+  while (i + 1 < times.size() && progress >= times[i + 1]) ++i;
+  return i;
+}
+
 // The value of an animate at `progress`: its values (at their key times) or from/to/by around
 // `current`; then its formula with "$" as that value.
 bool AnimatedValue(const AnimationPrimitive& p, double progress, double current,
                    std::map<std::string, double> variables, double* value) {
   if (!p.values.empty()) {
     const std::size_t n = p.values.size();
-    std::vector<double> times = p.keyTimes;
-    if (times.size() != n) {
-      times.clear();
-      for (std::size_t i = 0; i < n; ++i) times.push_back(n == 1 ? 0 : double(i) / double(n - 1));
-    }
-    std::size_t i = 0;
-    while (i + 1 < n && progress >= times[i + 1]) ++i;
+    const std::vector<double> times = KeyTimes(p);
+    const std::size_t i = ValueInForce(times, progress);
     double a = 0, b = 0;
     if (!Number(p.values[i], variables, &a)) return false;
     if (p.discrete || i + 1 >= n) {
@@ -344,14 +356,7 @@ void Apply(const AnimationPrimitive& p, double progress, Attributes* a) {
       if (p.attribute == "visibility") {
         // values "hidden;visible", or a set to one of them
         std::string to = p.to;
-        if (!p.values.empty()) {
-          const std::size_t n = p.values.size();
-          std::size_t i = 0;
-          while (i + 1 < n &&
-                 progress >= (p.keyTimes.size() == n ? p.keyTimes[i + 1] : double(i + 1) / double(n - 1)))
-            ++i;
-          to = p.values[i];
-        }
+        if (!p.values.empty()) to = p.values[ValueInForce(KeyTimes(p), progress)];
         if (to == "visible" || to == "hidden") a->visible = to == "visible";
         return;
       }

@@ -4,6 +4,7 @@
 
 #include "formats/xml_reader.h"
 #include "util/path_text.h"
+#include "util/whole_number.h"
 
 namespace {
 
@@ -45,14 +46,11 @@ const std::string* Attribute(const office::XmlElement& element, const char* cons
   return nullptr;
 }
 
+// Digits only, at most twelve.
 bool ParseUnsigned(const std::string& text, double* value) {
-  if (text.empty() || text.size() > 12) return false;
-  double result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    result = result * 10 + (c - '0');
-  }
-  *value = result;
+  std::uint64_t number = 0;
+  if (!ParseDigitsOnly(text, 12, kNoDigitBound, &number)) return false;
+  *value = double(number);
   return true;
 }
 

@@ -183,6 +183,23 @@ bool Slides(MaskKind kind) {
          kind == MaskKind::kSlideFromTop || kind == MaskKind::kSlideFromBottom;
 }
 
+// One picture held as a stream in the time base 1/(2 fps): `copies` more of its frame, the n-th at
+// n * `step` ticks.
+std::string HoldChain(const std::string& timeBase, std::int64_t copies, std::int64_t step) {
+  return timeBase + ",loop=loop=" + std::to_string(copies) + ":size=1,setpts=N*" + std::to_string(step);
+}
+
+// Held a frame per frame time for `frames` frames: under or in something that moves.
+std::string MovingHold(const std::string& timeBase, std::int64_t frames) {
+  return HoldChain(timeBase, frames - 1, 2);
+}
+
+// A still of `frames` frame times as two frames: the second at half its length, where the concat
+// filter needs it to hold the still for its whole length, or, closing the video, ending exactly at its end.
+std::string StillHold(const std::string& timeBase, std::int64_t frames, bool last) {
+  return HoldChain(timeBase, 1, last ? 2 * frames - 1 : frames);
+}
+
 // The chain that draws one use of a sprite over the stream `base`, giving `out`: the sprite's picture
 // held for the stretch's frames, slid, masked and faded, turned, scaled, and laid over the base where
 // its centre stands in each frame. Steps that no frame needs are left out.
@@ -326,11 +343,8 @@ PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<
     const std::string under = over.empty() ? label : "[s" + std::to_string(i) + "b0]";
     // A sprite is held like its stretch: a frame per frame time, or the still's two frames.
     const bool still = !item.join && Static(item);
-    const std::string hold = timeBase + ",loop=loop=" + std::to_string(still ? 1 : item.frames - 1) +
-                             ":size=1,setpts=N*" +
-                             std::to_string(!still                           ? 2
-                                            : i + 1 == timeline.items.size() ? 2 * item.frames - 1
-                                                                             : item.frames);
+    const std::string hold = still ? StillHold(timeBase, item.frames, i + 1 == timeline.items.size())
+                                   : MovingHold(timeBase, item.frames);
     auto drawSprites = [&](const std::vector<const SpriteUse*>& uses, const std::string& prefix,
                            const std::string& first, const std::string& last) {
       for (std::size_t k = 0; k < uses.size(); ++k) {
@@ -345,7 +359,7 @@ PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<
     if (item.join) {
       // The pictures are held for the join's frames, one frame per frame time, and cross over; a shape
       // that the outgoing slide leaves moved is drawn on its picture first.
-      const std::string held = timeBase + ",loop=loop=" + std::to_string(item.frames - 1) + ":size=1,setpts=N*2";
+      const std::string held = MovingHold(timeBase, item.frames);
       const std::string a = "[j" + std::to_string(i) + "a]", b = "[j" + std::to_string(i) + "b]";
       const std::string prefix = "j" + std::to_string(i) + "o";
       const std::string from = use(item.from), to = use(item.to);
@@ -355,13 +369,11 @@ PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<
                      JoinBlend(item, a, b, under, framesPerSecond);
     } else if (!item.sprites.empty() && !Static(item)) {
       // Under a moving sprite a still has a frame per frame time.
-      part.chains += use(item.picture) + timeBase + ",loop=loop=" + std::to_string(item.frames - 1) +
-                     ":size=1,setpts=N*2" + under + ";\n";
+      part.chains += use(item.picture) + MovingHold(timeBase, item.frames) + under + ";\n";
     } else {
       // The last still closes the video with a frame that ends exactly at its end.
       const bool last = i + 1 == timeline.items.size();
-      part.chains += use(item.picture) + timeBase + ",loop=loop=1:size=1,setpts=N*" +
-                     std::to_string(last ? 2 * item.frames - 1 : item.frames) + under + ";\n";
+      part.chains += use(item.picture) + StillHold(timeBase, item.frames, last) + under + ";\n";
     }
     drawSprites(over, "s" + std::to_string(i) + "b", under, label);
     part.joined += label;

@@ -13,11 +13,11 @@
 #include <iterator>
 #include <memory>
 
-#include "transcode/child_process_posix.h"
+#include "process/child_process_posix.h"
 #include "transcode/ffmpeg_probe.h"
 #include "transcode/ffmpeg_progress.h"
-#include "uno/office_sandbox.h"
-#include "uno/publish_file.h"
+#include "system/office_sandbox.h"
+#include "system/publish_file.h"
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/posix_support.h"

@@ -35,10 +35,11 @@
 #include <map>
 #include <vector>
 
+#include "formats/zip_writer.h"
 #include "uno/deck_loading.h"
 #include "uno/helper_error.h"
 #include "uno/office_instance.h"
-#include "uno/office_sandbox.h"
+#include "system/office_sandbox.h"
 #include "uno/slide_content.h"
 #include "uno/uno_text.h"
 #include "util/paths.h"
@@ -55,12 +56,7 @@ using namespace css;
 
 namespace {
 
-bool IsPackage(const std::string& deckPath) {
-  std::ifstream in(deckPath, std::ios::binary);
-  char head[4] = {};
-  in.read(head, sizeof head);
-  return std::string(head, sizeof head) == std::string("PK\x03\x04", 4);
-}
+bool IsPackage(const std::string& deckPath) { return office::IsZipFile(deckPath); }
 
 // Hands what is left in `stream` to `take` piece by piece, until it ends or `take` wants no more; the
 // stream is closed after.

@@ -20,7 +20,7 @@ struct VideoExportJob {
   css::uno::Reference<css::lang::XComponent> document;       // the loaded presentation
   std::string outputPath;                                    // the .wmv to write
   std::string deckPath;    // the deck file as opened, for reading its own slide timings
-  // Where LibreOffice opened a copy of the deck in its sandbox (uno/office_sandbox.h): the folder that
+  // Where LibreOffice opened a copy of the deck in its sandbox (system/office_sandbox.h): the folder that
   // holds the copy at the deck's own path; "" where it opened the deck itself. The deck's linked
   // media and the names that messages show are the user's, found by taking this away.
   std::string stageRoot;

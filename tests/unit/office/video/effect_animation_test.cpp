@@ -183,6 +183,23 @@ TEST(EffectEvaluation, TimingOfTheNodes) {
   EXPECT_NEAR(EvaluateSprite({{0, {keyed}}}, kBox, true, 0.1).centreX, 0.4, 1e-9);
   EXPECT_NEAR(EvaluateSprite({{0, {keyed}}}, kBox, true, 0.6).centreX, 0.9, 1e-9);
 
+  // Visibility by values: the value in force is the last whose key time has come, with the animate's
+  // own key times where it gives one per value, else spread evenly over its length.
+  AnimationPrimitive blink = Animate("visibility", {"hidden", "visible", "hidden"}, 2);
+  const struct {
+    std::vector<double> keyTimes;
+    double at;
+    bool visible;
+  } blinks[] = {{{}, 0.5, false},           {{}, 1.2, true},
+                {{}, 1.99, true},           {{0, 0.1, 0.4}, 0.1, false},
+                {{0, 0.1, 0.4}, 0.3, true}, {{0, 0.1, 0.4}, 0.9, false},
+                {{0, 0.5}, 0.3, false},     {{0, 0.5}, 1.2, true}};  // too few key times: spread evenly
+  for (const auto& b : blinks) {
+    blink.keyTimes = b.keyTimes;
+    EXPECT_EQ(b.visible, EvaluateSprite({{0, {blink}}}, kBox, true, b.at).visible)
+        << b.at << " with " << b.keyTimes.size() << " key times";
+  }
+
   AnimationPrimitive faint;  // transparency held while the effect lasts, then gone
   faint.kind = AnimationNodeKind::kSet;
   faint.attribute = "opacity";

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "transcode/child_process_posix.h"
+#include "process/child_process_posix.h"
 #include "unit/test_support.h"
 #include "video/video_encoder.h"
 

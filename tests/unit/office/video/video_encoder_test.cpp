@@ -114,6 +114,17 @@ TEST(EncoderScriptsTest, ListsEachUseOfAPictureInOrder) {
   EXPECT_NE(std::string::npos, scripts.filter.find("[s0][s1][s2][s3][s4]concat=n=5:v=1:a=0[v]"));
 }
 
+// A still is two frames in the time base of half a frame: the second at half its length, the last
+// still's second one just before its end, so that the video lasts exactly as long as the timeline.
+TEST(EncoderScriptsTest, AStillIsHeldAsTwoFramesAndTheLastEndsAtItsEnd) {
+  VideoTimeline timeline;
+  timeline.pictures.resize(2);
+  timeline.items = {{false, 0, 0, 0, "", 30, {}}, {false, 1, 0, 0, "", 45, {}}};
+  const EncoderScripts scripts = EncoderScriptsFor(timeline, {"a.png", "b.png"}, {64, 36}, 30);
+  EXPECT_NE(std::string::npos, scripts.filter.find("[u0]settb=1/60,loop=loop=1:size=1,setpts=N*30[s0];"));
+  EXPECT_NE(std::string::npos, scripts.filter.find("[u1]settb=1/60,loop=loop=1:size=1,setpts=N*89[s1];"));
+}
+
 // The fitted value of each frame, from the pieces.
 std::vector<double> Fitted(const std::vector<LinearPiece>& pieces) {
   std::vector<double> values;

@@ -1,0 +1,3 @@
+#include "process/interrupt.h"
+
+void CleanUpOnInterrupt(void (*)()) {}

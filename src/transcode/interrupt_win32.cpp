@@ -1,3 +1,0 @@
-#include "transcode/interrupt.h"
-
-void CleanUpOnInterrupt(void (*)()) {}
