@@ -58,10 +58,12 @@ bool IsFolder(const std::string& path);
 bool ClaimScratchFile(const std::string& path, std::string& error);
 
 // A new folder of this run's own (readable by us only, in the folder of temporary files) for the
-// pieces of a video (still_pieces.h), after what runs that provably ended left there; a run killed
-// outright leaves its folder to the next run's sweep. "" with `error` set when none can be made (on
-// Windows, which makes no pieces, never).
+// pieces of a video (still_pieces.h). "" with `error` set when none can be made (on Windows, which
+// makes no pieces, never).
 std::string MakePieceFolder(std::string& error);
+// Removes the piece folders that runs which provably ended left in the folder of temporary files (a
+// transcoder killed outright cannot remove its own). Nothing on Windows.
+void RemoveDeadRunsPieceFolders();
 // Removes that folder with everything in it.
 void RemovePieceFolder(const std::string& folder);
 

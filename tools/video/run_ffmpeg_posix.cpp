@@ -131,13 +131,18 @@ namespace {
 
 constexpr char kPieceFolderPrefix[] = "slidarex-pieces-";
 
-}  // namespace
-
-std::string MakePieceFolder(std::string& error) {
+std::string TempFolder() {
   std::string base = TempDirectory();
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  RemoveDeadRunsLeftovers(base, kPieceFolderPrefix);
-  const std::string pattern = base + "/" + kPieceFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
+  return base;
+}
+
+}  // namespace
+
+void RemoveDeadRunsPieceFolders() { RemoveDeadRunsLeftovers(TempFolder(), kPieceFolderPrefix); }
+
+std::string MakePieceFolder(std::string& error) {
+  const std::string pattern = TempFolder() + "/" + kPieceFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
   const std::string folder = MakePrivateFolder(pattern);
   if (folder.empty()) {
     error = CallFailed("mkdtemp(\"" + pattern + "\")");

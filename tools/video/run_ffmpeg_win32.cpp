@@ -81,6 +81,8 @@ std::string MakePieceFolder(std::string& error) {
 
 void RemovePieceFolder(const std::string&) {}
 
+void RemoveDeadRunsPieceFolders() {}
+
 unsigned long ProcessNumber() { return GetCurrentProcessId(); }
 
 // Windows sweeps nothing: the scratch file needs no claim.
