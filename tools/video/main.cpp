@@ -165,6 +165,7 @@ int Transcode(const std::string& ffmpeg, const std::string& input, const std::st
   std::string error, written;
   if (!CreateScratchFile(g_scratch, &written, error) || !ClaimScratchFile(g_scratch, error))
     return Fail(error);
+  RemoveDeadRunsPieceFolders();
   const std::string ffprobe = FfprobeBeside(ffmpeg);
   const double expected = ProbeDuration(ffprobe, input);
   RunResult result;
