@@ -172,6 +172,10 @@ std::vector<std::string> JoinArguments(const std::string& concatList, const std:
       kQuiet, {"-f", "concat", "-safe", "1", "-protocol_whitelist", "file", "-i", "file:" + concatList});
   args = Append(Append(args, InputArguments(input)),
                 {"-map", "0:v:0", "-map", "1:a:0?", "-map_chapters", "1", "-map_metadata", "1"});
+  // Packets grouped into chunks of a second (the single run's file has chunks of some 12 s): copied video
+  // and encoded audio would otherwise alternate packet by packet, and the file's index would list each
+  // as a chunk of its own (1.8 MB more for an hour).
+  args = Append(args, {"-chunk_duration", "1000000"});
   args = Append(Append(args, container->format), {"-c:v", "copy"});
   args = Append(Append(args, AacAudio()), container->after);
   if (inputSeconds > 0) args = Append(args, {"-t", Seconds(inputSeconds, 3)});

@@ -181,9 +181,9 @@ double LaidOutSeconds(const PiecePlan& plan, double condensedSeconds) {
 }
 
 double PieceEncodeShare(const PiecePlan& plan, double seconds) {
-  // Rates measured on a 2-core machine: x264 at 720 lines about 300 frames a second, the join about
-  // 250 seconds of audio a second.
-  constexpr double kEncodedFramesPerSecond = 300, kJoinedSecondsPerSecond = 250;
+  // Rates measured on a busy 2-core machine: x264 at 720 lines about 300 frames a second, the join
+  // (mostly the AAC encode) about 130 seconds of a still slide's silence a second.
+  constexpr double kEncodedFramesPerSecond = 300, kJoinedSecondsPerSecond = 130;
   if (seconds <= 0) return 0.5;
   const double encode =
       std::max(0.0, seconds * plan.framesPerSecond - LeftOutFrames(plan)) / kEncodedFramesPerSecond;
