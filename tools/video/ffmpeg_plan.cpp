@@ -147,7 +147,8 @@ bool IsJoinedFromPieces(const std::string& output) { return JoinedContainerOf(ou
 
 std::vector<std::string> PieceEncodeArguments(const std::string& input, const std::string& condensingFilters,
                                               const std::string& segmentStarts, double condensedSeconds,
-                                              int framesPerSecond, const std::string& segmentPattern) {
+                                              int framesPerSecond, const std::string& segmentFolder,
+                                              const std::string& segmentNamePattern) {
   const std::string fps = std::to_string(framesPerSecond);
   // The segments hold the video alone: no chapter or metadata track that the join would take for a
   // second stream.
@@ -158,7 +159,10 @@ std::vector<std::string> PieceEncodeArguments(const std::string& input, const st
   args = Append(args, {"-force_key_frames", segmentStarts, "-f", "segment", "-segment_format", "mp4",
                        "-segment_times", segmentStarts, "-reset_timestamps", "1"});
   if (condensedSeconds > 0) args = Append(args, {"-t", Seconds(condensedSeconds, 6)});
-  args.push_back("file:" + segmentPattern);
+  // The segment muxer reads its file name as a pattern: a % of the folder's name stands for itself.
+  std::string pattern;
+  for (char c : segmentFolder) pattern += c == '%' ? std::string("%%") : std::string(1, c);
+  args.push_back("file:" + pattern + "/" + segmentNamePattern);
   return args;
 }
 

@@ -48,11 +48,12 @@ bool IsJoinedFromPieces(const std::string& output);
 // The ffmpeg arguments that encode the condensed video of `input` (still_pieces.h): laid out at
 // `framesPerSecond`, condensed by `condensingFilters`, cut at `condensedSeconds` (not positive: not
 // cut), encoded as FfmpegArguments encodes H.264, with a key frame at each of `segmentStarts`
-// (comma-separated seconds) and cut there into MP4 segments named by `segmentPattern` (one %03d). No
-// audio, chapters or metadata.
+// (comma-separated seconds) and cut there into MP4 segments in `segmentFolder`, named by
+// `segmentNamePattern` (a file name with one %03d). No audio, chapters or metadata.
 std::vector<std::string> PieceEncodeArguments(const std::string& input, const std::string& condensingFilters,
                                               const std::string& segmentStarts, double condensedSeconds,
-                                              int framesPerSecond, const std::string& segmentPattern);
+                                              int framesPerSecond, const std::string& segmentFolder,
+                                              const std::string& segmentNamePattern);
 
 // The ffmpeg arguments that write `output` (IsJoinedFromPieces) from the video that the concat list
 // `concatList` plays, copied as it is, and from `input` what FfmpegArguments takes from it: its audio

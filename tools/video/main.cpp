@@ -92,9 +92,11 @@ PiecePlan PlanPieces(const std::string& ffprobe, const std::string& input, const
   return PlanStillPieces(pictures, expected, framesPerSecond);
 }
 
+constexpr char kSegmentNamePattern[] = "piece-%03d.mp4";
+
 std::string SegmentName(int index) {
   char name[32];
-  std::snprintf(name, sizeof name, "piece-%03d.mp4", index);
+  std::snprintf(name, sizeof name, kSegmentNamePattern, index);
   return name;
 }
 
@@ -116,8 +118,8 @@ void TranscodeInPieces(const std::string& ffmpeg, const std::string& input, cons
   RunFfmpeg(
       ffmpeg,
       PieceEncodeArguments(input, CondensingFilters(plan), SegmentStartTimes(plan),
-                           expected > 0 ? expected - leftOutSeconds : -1, plan.framesPerSecond,
-                           folder + "/piece-%03d.mp4"),
+                           expected > 0 ? expected - leftOutSeconds : -1, plan.framesPerSecond, folder,
+                           kSegmentNamePattern),
       expected, [&plan, share](double seconds) { return share * LaidOutSeconds(plan, seconds); }, result);
   if (result.code != 0) return;
   const std::string list = folder + "/pieces.ffconcat";
@@ -138,6 +140,8 @@ void RunConversion(const std::string& ffmpeg, const std::string& ffprobe, const 
   const PiecePlan plan = PlanPieces(ffprobe, input, output, expected, framesPerSecond);
   std::string folderError;
   if (!plan.repeats.empty()) g_pieceFolder = MakePieceFolder(folderError);
+  if (!folderError.empty())
+    std::fprintf(stderr, "video.dll: %s: the video is made in one run\n", folderError.c_str());
   if (g_pieceFolder.empty()) {  // no pieces, or nowhere to put them: as usual
     RunFfmpeg(
         ffmpeg, FfmpegArguments(input, g_scratch, expected, framesPerSecond, writeTo), expected,

@@ -111,7 +111,7 @@ TEST(PieceArgumentsTest, PiecesAreTheUsualH264AndTheJoinTheUsualRest) {
     ASSERT_TRUE(IsJoinedFromPieces(output));
     const std::vector<std::string> usual = FfmpegArguments("/i/in.wmv", output, 3600.05, 25, "/proc/7/fd/4");
     const std::vector<std::string> encode = PieceEncodeArguments(
-        "/i/in.wmv", "select='not(between(pts,10,20))'", "0.1,10.1", 3590.05, 25, "/t/p/piece-%03d.mp4");
+        "/i/in.wmv", "select='not(between(pts,10,20))'", "0.1,10.1", 3590.05, 25, "/t/p", "piece-%03d.mp4");
     // The same frames and the same H.264 as the usual run, condensed between laying out and sizing.
     EXPECT_EQ("fps=25,select='not(between(pts,10,20))',scale=trunc(iw/2)*2:trunc(ih/2)*2",
               OptionValue(encode, "-vf"));
@@ -128,6 +128,9 @@ TEST(PieceArgumentsTest, PiecesAreTheUsualH264AndTheJoinTheUsualRest) {
     EXPECT_EQ("-1", OptionValue(encode, "-map_chapters"));
     EXPECT_EQ("3590.050000", OptionValue(encode, "-t"));
     EXPECT_EQ("file:/t/p/piece-%03d.mp4", encode.back());
+    // A % in the folder's name is no part of the pattern.
+    EXPECT_EQ("file:/t/100%%/piece-%03d.mp4",
+              PieceEncodeArguments("/i/in.wmv", "", "1", -1, 25, "/t/100%", "piece-%03d.mp4").back());
     EXPECT_LT(std::find(encode.begin(), encode.end(), "-nostdin"),
               std::find(encode.begin(), encode.end(), "-i"));
 
