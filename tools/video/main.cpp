@@ -3,6 +3,7 @@
 // written under a scratch name beside it and moved into place only when ffmpeg succeeded and the
 // result is as long as the input, so a failed or interrupted run never leaves a broken file nor
 // destroys an older one. The last line it prints on failure says why, for the converter to show.
+// An MP4 of a video with long still stretches is made in two runs instead of one (still_pieces.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
