@@ -2,7 +2,8 @@
 # video.dll on a video with a long still stretch, as the Linux export writes it (a picture only where
 # the picture changes): the still is encoded once as a 10 s piece and repeated, and the MP4 is the one
 # a single run makes: every frame at a steady 30 a second, the same count, each picture at its time,
-# the audio, chapters and title of the input; nothing left in the folder of temporary files.
+# the audio, chapters and title of the input; nothing left in the folder of temporary files; progress
+# reports that only go forward.
 source "$(dirname "$0")/lib.sh"
 
 S=$E2E_SCRATCH
@@ -42,8 +43,13 @@ expect_eq "0.000000 2.000000 182.000000" \
 
 # A dead run's piece folder (its lock free), which the run sweeps away.
 mkdir -p "$TMPDIR/slidarex-pieces-999999-AbCdEf" && touch "$TMPDIR/slidarex-pieces-999999-AbCdEf/.run-lock"
-run_program video.dll -i "$S/still.wmv" "$S/still.mp4"
+SLIDAREX_PROGRESS=1 run_program video.dll -i "$S/still.wmv" "$S/still.mp4"
 expect_eq 0 "$RC" "exit code: $OUT"
+# Its progress (asked for as the converter asks) goes forward only, over both runs, to the end.
+expect_eq "forward to the end of 184050 ms" \
+  "$(awk '$1 == "video.dll" && $2 == "progress" { if ($3 < done) back++; done = $3; total = $4; n++ }
+          END { if (n < 2 || back || done < 0.95 * total) print n " reports, " back + 0 " back, the last " done " of " total
+                else print "forward to the end of " total " ms" }' <<<"$OUT")" "progress reports"
 expect_eq "" "$(ls -A "$TMPDIR")" "left in the folder of temporary files"
 expect_eq "still.mp4 still.wmv" "$(ls -A "$S" | grep still | tr '\n' ' ' | sed 's/ $//')" "files beside the output"
 
