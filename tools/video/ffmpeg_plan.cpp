@@ -60,9 +60,7 @@ std::map<std::string, Settings> SettingsTable(const std::string& fps) {
                          "mpeg1video", "-q:v", "4",   "-c:a",        "mp2", "-b:a", "192k"};
   const Settings asf = {"-f",   "asf", "-vf",  "fps=" + fps, "-c:v", "wmv2",
                         "-q:v", "4",   "-c:a", "wmav2",      "-b:a", "128k"};
-  return {
-      {".mp4", Append({"-f", "mp4"}, Append(H264Aac(fps), {"-movflags", "+faststart"}))},
-      {".m4v", Append({"-f", "ipod"}, Append(H264Aac(fps), {"-movflags", "+faststart"}))},
+  std::map<std::string, Settings> table = {
       {".flv", Append({"-f", "flv"}, Append(H264Aac(fps), {"-ar", "44100"}))},
       {".avi",
        {"-f", "avi", "-vf", EvenSize(fps), "-c:v", "mpeg4", "-q:v", "4", "-vtag", "XVID", "-c:a",
@@ -89,6 +87,9 @@ std::map<std::string, Settings> SettingsTable(const std::string& fps) {
         "fps=" + fps + ",scale=trunc(min(iw\\,1280)/16)*16:trunc(ih*min(1\\,1280/iw)/16)*16", "-c:v", "rv20",
         "-b:v", "1M", "-c:a", "ac3", "-b:a", "128k"}},
   };
+  for (const JoinedContainer& container : kJoinedContainers)
+    table[container.extension] = Append(container.format, Append(H264Aac(fps), container.after));
+  return table;
 }
 
 std::string Unquoted(const std::string& entry) {
