@@ -2,9 +2,10 @@
 # What decks that claim much cost: the time to plan one shape grown over a 30-minute slide and a 10 s
 # slide that moves a shape along a motion path of 380 KB (the "[DEBUG] The video is planned in" line
 # of -debug), each deck's whole run to WMV, and a one-hour still slide to MP4: the export's WMV, then
-# video.dll's MP4 against the H.264 settings used before (x264's veryfast preset as it is).
-#   [HOUR=0] bench/hostile_costs_bench.sh [<build folder with slidarex>]     (default: build/native)
-# HOUR=0 measures the planning only.
+# video.dll's MP4 (the still as a repeated piece) against the single run that encodes every frame, and
+# against the H.264 settings used before (x264's veryfast preset as it is).
+#   [HOUR=0] [SETTINGS=0] bench/hostile_costs_bench.sh [<build folder with slidarex>]  (default: build/native)
+# HOUR=0 measures the planning only; SETTINGS=0 leaves out the run with the H.264 settings before.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/native}" && pwd)
@@ -75,13 +76,31 @@ printf 'a 10 s slide, a 380 KB motion path: planned in %s s\n' "$(plan_deck "$wo
 
 write_timed_fodp "$work/hour.fodp" 28cm 15.75cm "One hour on one slide:PT3600S"
 printf 'a one-hour still slide: the WMV in %.1f s\n' "$(run_deck "$work/hour.fodp" "$work/hour.wmv")"
-start=$(now)
-"$bin/video.dll" -i "$work/hour.wmv" "$work/hour.mp4" >/dev/null 2>&1
-end=$(now)
-printf 'the hour to MP4 by video.dll: %.1f s (%s bytes)\n' "$(echo "$end - $start" | bc)" "$(stat -c %s "$work/hour.mp4")"
-start=$(now)
-ffmpeg -v error -y -i "$work/hour.wmv" -vf "fps=30,scale=trunc(iw/2)*2:trunc(ih/2)*2" -c:v libx264 -preset veryfast \
+# frames <mp4>: the video's frame count and its rates (nominal and average).
+frames() {
+  ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets,r_frame_rate,avg_frame_rate \
+    -of csv=p=0 "$1" | awk -F, '{ printf "%s frames, %s and %s a second", $3, $1, $2 }'
+}
+# timed <label> <mp4> <command...>: the command's seconds, the file's size and frames.
+timed() {
+  local label=$1 file=$2 start end
+  shift 2
+  start=$(now)
+  "$@" >/dev/null 2>&1 || echo "$label failed" >&2
+  end=$(now)
+  printf '%s: %.1f s (%s bytes, %s)\n' "$label" "$(echo "$end - $start" | bc)" "$(stat -c %s "$file")" "$(frames "$file")"
+}
+timed "the hour to MP4 by video.dll (the still encoded as a 10 s piece, repeated)" "$work/hour.mp4" \
+  "$bin/video.dll" -i "$work/hour.wmv" "$work/hour.mp4"
+# video.dll's single run before the pieces: the same settings, every frame encoded.
+timed "the hour to MP4 in one run, every frame encoded (video.dll before the pieces)" "$work/one-run.mp4" \
+  ffmpeg -hide_banner -loglevel error -nostdin -y -seek_timestamp 1 -ss 0 -i "file:$work/hour.wmv" -map_chapters 0 \
+  -f mp4 -vf "fps=30,scale=trunc(iw/2)*2:trunc(ih/2)*2" -c:v libx264 -preset veryfast \
+  -x264-params rc-lookahead=0:scenecut=0:keyint=300:me=dia:subme=0:ref=1 -crf 23 -pix_fmt yuv420p -c:a aac -b:a 128k \
+  -movflags +faststart -t "$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/hour.wmv")" \
+  "file:$work/one-run.mp4"
+[ "${SETTINGS:-1}" = 1 ] || { echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"; exit 0; }  # SETTINGS=0: not the next
+timed "the hour to MP4 with the H.264 settings before (x264's veryfast preset as it is)" "$work/before.mp4" \
+  ffmpeg -v error -y -i "$work/hour.wmv" -vf "fps=30,scale=trunc(iw/2)*2:trunc(ih/2)*2" -c:v libx264 -preset veryfast \
   -crf 23 -pix_fmt yuv420p -c:a aac -b:a 128k -t 3600 -f mp4 "$work/before.mp4"
-end=$(now)
-printf 'the hour to MP4 with the settings before: %.1f s (%s bytes)\n' "$(echo "$end - $start" | bc)" "$(stat -c %s "$work/before.mp4")"
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

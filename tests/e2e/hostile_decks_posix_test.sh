@@ -176,6 +176,7 @@ expect_file "$S/mp4/.long.mp4.slidarex-part-$transcoder.mp4"
 timeout 120 "$SLIDAREX_BIN_DIR/video.dll" -i "$S/out/spin.wmv" "$S/mp4/spin.mp4" >/dev/null 2>&1 ||
   fail "video.dll after a killed one"
 expect_eq "spin.mp4" "$(ls -A "$S/mp4")" "the killed transcoder's scratch file was removed, nothing else"
+expect_eq "" "$(leftovers "$TMP")" "the killed transcoder's piece folder was removed"
 
 # --- two runs in two PID namespaces share the temporary folder --------------------------------------
 if ! unshare --pid --fork --mount-proc true 2>/dev/null; then

@@ -69,10 +69,11 @@ expect_no_leftovers() {
   [ -z "$left" ] || fail "$1: left behind: $left"
 }
 
-# leftovers <folder>: files of ours left in it: temporary names, scratch folders, partial outputs,
-# LibreOffice's lu*.tmp.
+# leftovers <folder>: files of ours left in it: temporary names, scratch folders, video.dll's piece
+# folders, partial outputs, LibreOffice's lu*.tmp.
 leftovers() {
-  find "$1" -mindepth 1 \( -name 'zntv-*' -o -name 'slidarex-office-*' -o -name '.*slidarex-part-*' -o -name 'lu*.tmp' \) 2>/dev/null
+  find "$1" -mindepth 1 \( -name 'zntv-*' -o -name 'slidarex-office-*' -o -name 'slidarex-pieces-*' -o -name '.*slidarex-part-*' \
+    -o -name 'lu*.tmp' \) 2>/dev/null
 }
 
 # wait_none_running: waits up to 10 s until the test's own `ours_running` (defined by the test) lists

@@ -41,3 +41,24 @@ std::string FailureReason(const std::string& messages, const std::string& output
 std::string FindFfmpeg(const std::string& ownDirectory, const std::string& searchPath, char listSeparator,
                        const std::string& programName,
                        const std::function<bool(const std::string&)>& isProgram);
+
+// Whether `output`'s type (MP4, M4V) can be made by joining pieces of H.264 (still_pieces.h).
+bool IsJoinedFromPieces(const std::string& output);
+
+// The ffmpeg arguments that encode the condensed video of `input` (still_pieces.h): laid out at
+// `framesPerSecond`, condensed by `condensingFilters`, cut at `condensedSeconds` (not positive: not
+// cut), encoded as FfmpegArguments encodes H.264, with a key frame at each of `segmentStarts`
+// (comma-separated seconds) and cut there into MP4 segments in `segmentFolder`, named by
+// `segmentNamePattern` (a file name with one %03d). No audio, chapters or metadata.
+std::vector<std::string> PieceEncodeArguments(const std::string& input, const std::string& condensingFilters,
+                                              const std::string& segmentStarts, double condensedSeconds,
+                                              int framesPerSecond, const std::string& segmentFolder,
+                                              const std::string& segmentNamePattern);
+
+// The ffmpeg arguments that write `output` (IsJoinedFromPieces) from the video that the concat list
+// `concatList` plays, copied as it is, and from `input` what FfmpegArguments takes from it: its audio
+// (encoded as FfmpegArguments encodes it), its chapters and its metadata, with the same times and
+// the same cut at `inputSeconds`. `writeTo` as for FfmpegArguments. Empty for another output type.
+std::vector<std::string> JoinArguments(const std::string& concatList, const std::string& input,
+                                       const std::string& output, double inputSeconds,
+                                       const std::string& writeTo = "");

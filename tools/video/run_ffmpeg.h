@@ -9,6 +9,10 @@
 // export makes the video; Windows takes PowerPoint's video as it comes.
 extern const bool kFollowsVideoSettings;
 
+// Whether a long still stretch is encoded once and repeated (still_pieces.h): on Linux, whose export
+// writes a picture only where the picture changes. PowerPoint's video has every frame.
+extern const bool kRepeatsStillPieces;
+
 // The name of the ffmpeg program file and the PATH list separator.
 extern const char kFfmpegProgramName[];
 extern const char kSearchPathSeparator;
@@ -30,8 +34,9 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
                long long limitMs = -1);
 
 // What `program` writes to its standard output, for a short query such as a probe; empty when it
-// cannot be run.
-std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments);
+// cannot be run or, where the platform watches it (POSIX), runs longer than `limitMs` (not negative).
+std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments,
+                         long long limitMs = -1);
 
 // Makes the scratch file `path` afresh for this run: whatever lies at that name (a link or a file
 // planted there, a leftover) is removed, never written through, and the file is created new. Gives
@@ -51,6 +56,16 @@ bool IsFolder(const std::string& path);
 // lock), so that a transcoder killed outright leaves nothing for good. False with `error` set when the
 // file cannot be claimed.
 bool ClaimScratchFile(const std::string& path, std::string& error);
+
+// A new folder of this run's own (readable by us only, in the folder of temporary files) for the
+// pieces of a video (still_pieces.h). "" with `error` set when none can be made (on Windows, which
+// makes no pieces, never).
+std::string MakePieceFolder(std::string& error);
+// Removes the piece folders that runs which provably ended left in the folder of temporary files (a
+// transcoder killed outright cannot remove its own). Nothing on Windows.
+void RemoveDeadRunsPieceFolders();
+// Removes that folder with everything in it.
+void RemovePieceFolder(const std::string& folder);
 
 // A number that no other running process uses, for scratch names.
 unsigned long ProcessNumber();

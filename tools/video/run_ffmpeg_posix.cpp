@@ -14,6 +14,7 @@
 #include "util/path_text.h"
 #include "util/run_lock.h"
 #include "util/system_error.h"
+#include "util/temp_files.h"
 
 const char kFfmpegProgramName[] = "ffmpeg";
 const char kSearchPathSeparator = ':';
@@ -38,6 +39,7 @@ ChildOptions FfmpegOptions(const std::string& program, const std::vector<std::st
 
 const bool kWatchesFfmpegOutput = true;
 const bool kFollowsVideoSettings = true;
+const bool kRepeatsStillPieces = true;
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string& messages,
                std::string& error, const std::function<void(double)>& onProgress, long long limitMs) {
@@ -66,13 +68,16 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
   return 128 + (WIFSIGNALED(child.status()) ? WTERMSIG(child.status()) : 0);
 }
 
-std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments) {
+std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments,
+                         long long limitMs) {
   ChildOptions options = FfmpegOptions(program, arguments);
   std::string output, error;
   ChildProcess child;
+  bool overran = false;
   if (!RunWithOutputPipe(
           options, [&output](const char* chunk, std::size_t length) { output.append(chunk, length); }, child,
-          &error))
+          &error, nullptr, limitMs, &overran) ||
+      overran)
     return std::string();
   return output;
 }
@@ -120,6 +125,39 @@ bool ReplaceFileWith(const std::string& from, const std::string& to, std::string
 bool IsFolder(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+namespace {
+
+constexpr char kPieceFolderPrefix[] = "slidarex-pieces-";
+
+std::string TempFolder() {
+  std::string base = TempDirectory();
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base;
+}
+
+}  // namespace
+
+void RemoveDeadRunsPieceFolders() { RemoveDeadRunsLeftovers(TempFolder(), kPieceFolderPrefix); }
+
+std::string MakePieceFolder(std::string& error) {
+  const std::string pattern = TempFolder() + "/" + kPieceFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
+  const std::string folder = MakePrivateFolder(pattern);
+  if (folder.empty()) {
+    error = CallFailed("mkdtemp(\"" + pattern + "\")");
+    return "";
+  }
+  static RunLock alive;  // held until the process ends: no other run's sweep takes the folder
+  if (!alive.Hold(folder + "/" + kRunLockName, false, &error)) {
+    RemoveTree(folder);
+    return "";
+  }
+  return folder;
+}
+
+void RemovePieceFolder(const std::string& folder) {
+  if (!folder.empty()) RemoveTree(folder);
 }
 
 unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }

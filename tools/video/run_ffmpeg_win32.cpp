@@ -19,6 +19,7 @@ bool IsProgramFile(const std::string& path) {
 // ffmpeg writes to our standard error itself: there is nothing to watch.
 const bool kWatchesFfmpegOutput = false;
 const bool kFollowsVideoSettings = false;
+const bool kRepeatsStillPieces = false;
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, std::string&,
                std::string& error, const std::function<void(double)>&, long long limitMs) {
@@ -58,7 +59,8 @@ bool ReplaceFileWith(const std::string& from, const std::string& to, std::string
   return false;
 }
 
-std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments) {
+// Without a limit: Windows asks only for a video's duration.
+std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments, long long) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::string output;
@@ -70,6 +72,16 @@ bool IsFolder(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+// Windows makes no pieces.
+std::string MakePieceFolder(std::string& error) {
+  error = "no pieces on Windows";
+  return "";
+}
+
+void RemovePieceFolder(const std::string&) {}
+
+void RemoveDeadRunsPieceFolders() {}
 
 unsigned long ProcessNumber() { return GetCurrentProcessId(); }
 

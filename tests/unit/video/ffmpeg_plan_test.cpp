@@ -97,5 +97,68 @@ TEST(FindFfmpegTest, BesideItselfFirstThenEachFolderOfThePath) {
   }
 }
 
+// The values of every `option` in `args`, in order.
+std::vector<std::string> AllValues(const std::vector<std::string>& args, const std::string& option) {
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == option) values.push_back(args[i + 1]);
+  return values;
+}
+
+TEST(PieceArgumentsTest, PiecesAreTheUsualH264AndTheJoinTheUsualRest) {
+  for (const char* output : {"/o/talk.mp4", "/o/talk.M4V"}) {
+    SCOPED_TRACE(output);
+    ASSERT_TRUE(IsJoinedFromPieces(output));
+    const std::vector<std::string> usual = FfmpegArguments("/i/in.wmv", output, 3600.05, 25, "/proc/7/fd/4");
+    const std::vector<std::string> encode = PieceEncodeArguments(
+        "/i/in.wmv", "select='not(between(pts,10,20))'", "0.1,10.1", 3590.05, 25, "/t/p", "piece-%03d.mp4");
+    // The same frames and the same H.264 as the usual run, condensed between laying out and sizing.
+    EXPECT_EQ("fps=25,select='not(between(pts,10,20))',scale=trunc(iw/2)*2:trunc(ih/2)*2",
+              OptionValue(encode, "-vf"));
+    for (const char* option :
+         {"-c:v", "-preset", "-x264-params", "-crf", "-pix_fmt", "-ss", "-seek_timestamp", "-i"})
+      EXPECT_EQ(OptionValue(usual, option), OptionValue(encode, option)) << option;
+    // A key frame where each segment starts; the segments hold the video alone.
+    EXPECT_EQ("0.1,10.1", OptionValue(encode, "-force_key_frames"));
+    EXPECT_EQ("0.1,10.1", OptionValue(encode, "-segment_times"));
+    EXPECT_EQ("segment", OptionValue(encode, "-f"));
+    EXPECT_EQ("mp4", OptionValue(encode, "-segment_format"));
+    EXPECT_EQ("1", OptionValue(encode, "-reset_timestamps"));
+    EXPECT_EQ("0:v:0", OptionValue(encode, "-map"));
+    EXPECT_EQ("-1", OptionValue(encode, "-map_chapters"));
+    EXPECT_EQ("3590.050000", OptionValue(encode, "-t"));
+    EXPECT_EQ("file:/t/p/piece-%03d.mp4", encode.back());
+    // A % in the folder's name is no part of the pattern.
+    EXPECT_EQ("file:/t/100%%/piece-%03d.mp4",
+              PieceEncodeArguments("/i/in.wmv", "", "1", -1, 25, "/t/100%", "piece-%03d.mp4").back());
+    EXPECT_LT(std::find(encode.begin(), encode.end(), "-nostdin"),
+              std::find(encode.begin(), encode.end(), "-i"));
+
+    const std::vector<std::string> join =
+        JoinArguments("/t/p/pieces.ffconcat", "/i/in.wmv", output, 3600.05, "/proc/7/fd/4");
+    // The list read by the concat demuxer held to names beside it, from a file only; then the input.
+    EXPECT_EQ((std::vector<std::string>{"file:/t/p/pieces.ffconcat", "file:/i/in.wmv"}),
+              AllValues(join, "-i"));
+    EXPECT_EQ((std::vector<std::string>{"concat", OptionValue(usual, "-f")}), AllValues(join, "-f"));
+    EXPECT_EQ("1", OptionValue(join, "-safe"));
+    EXPECT_EQ("file", OptionValue(join, "-protocol_whitelist"));
+    EXPECT_EQ((std::vector<std::string>{"0:v:0", "1:a:0?"}), AllValues(join, "-map"));
+    EXPECT_EQ("copy", OptionValue(join, "-c:v"));
+    // Audio, chapters, metadata, times and cut as the usual run has them, from the input.
+    for (const char* option : {"-c:a", "-b:a", "-movflags", "-t", "-ss", "-seek_timestamp"})
+      EXPECT_EQ(OptionValue(usual, option), OptionValue(join, option)) << option;
+    EXPECT_EQ("1", OptionValue(join, "-map_chapters"));
+    EXPECT_EQ("1", OptionValue(join, "-map_metadata"));
+    EXPECT_EQ(usual.back(), join.back());
+    EXPECT_EQ("file:/o/x.mp4", JoinArguments("/t/l", "/i/in.wmv", "/o/x.mp4", -1).back());
+    EXPECT_EQ("", OptionValue(JoinArguments("/t/l", "/i/in.wmv", "/o/x.mp4", -1), "-t"));
+  }
+  // Other types are made in one run as before.
+  for (const char* output :
+       {"/o/talk.flv", "/o/talk.avi", "/o/talk.wmv", "/o/talk.gif", "/o/talk.mkv", "/o/mp4"}) {
+    EXPECT_FALSE(IsJoinedFromPieces(output)) << output;
+    EXPECT_TRUE(JoinArguments("/t/l", "/i/in.wmv", output, 10).empty()) << output;
+  }
+}
 
 }  // namespace
