@@ -1,6 +1,22 @@
 # Decks for the LibreOffice tests and benchmarks, made on the spot: a flat ODP XML written here,
 # turned into .pptx/.ppt/.odp by LibreOffice itself with a private profile. Source it.
 
+# The head of a flat ODP presentation: the XML declaration and the document element with the
+# namespaces of shapes, text, styles and animations.
+fodp_document_head() {
+  echo '<?xml version="1.0" encoding="UTF-8"?>'
+  echo '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"'
+  echo ' xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"'
+  echo ' xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"'
+  echo ' xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"'
+  echo ' xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"'
+  echo ' xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"'
+  echo ' xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0"'
+  echo ' xmlns:smil="urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0"'
+  echo ' xmlns:anim="urn:oasis:names:tc:opendocument:xmlns:animation:1.0"'
+  echo ' office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">'
+}
+
 # write_timed_fodp <file> <page width> <page height> <slide>...: a flat ODP deck, each slide
 # "<text>:<advance>" where <advance> is "" (on click), an ODF duration (automatic), or "hidden".
 # TITLE, where set, is the deck's title (XML text).

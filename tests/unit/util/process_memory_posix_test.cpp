@@ -34,6 +34,24 @@ TEST(ResidentPagesFromStatmTest, IsTheSecondNumber) {
   EXPECT_EQ(-1, ResidentPagesFromStatm(""));
 }
 
+// Starts this test program in a child mode and waits for the first word it prints.
+void StartAndAwaitWord(ChildProcess* child, std::vector<std::string> arguments) {
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  ChildOptions options;
+  arguments.insert(arguments.begin(), TestBinaryPath());
+  options.arguments = arguments;
+  options.output = ready[1];
+  std::string error;
+  const bool started = child->Start(options, &error);
+  close(ready[1]);
+  char word[8] = {};
+  const ssize_t got = started ? read(ready[0], word, sizeof word - 1) : -1;
+  close(ready[0]);
+  ASSERT_TRUE(started) << error;
+  ASSERT_GT(got, 0);
+}
+
 // Holds argv[0] megabytes, says so on standard output, and waits to be stopped.
 int HoldMemory(int argc, char** argv) {
   if (argc < 1) return 2;
@@ -47,18 +65,9 @@ ChildMode holdMemoryMode("hold-memory", HoldMemory);
 TEST(ResidentBytesOfTreeTest, CountsTheProcessAndWhatItStarted) {
   const std::int64_t alone = ResidentBytesOfTree(getpid());
   EXPECT_GT(alone, 0);
-  int ready[2];
-  ASSERT_EQ(0, pipe(ready));
   ChildProcess child;
-  ChildOptions options;
-  options.arguments = {TestBinaryPath(), "--child-mode=hold-memory", "96"};
-  options.output = ready[1];
-  std::string error;
-  ASSERT_TRUE(child.Start(options, &error)) << error;
-  close(ready[1]);
-  char word[8] = {};
-  ASSERT_GT(read(ready[0], word, sizeof word - 1), 0);
-  close(ready[0]);
+  StartAndAwaitWord(&child, {"--child-mode=hold-memory", "96"});
+  if (HasFatalFailure()) return;
 
   const std::int64_t withChild = ResidentBytesOfTree(getpid());
   const std::int64_t childAlone = ResidentBytesOfTree(child.pid());
@@ -88,18 +97,9 @@ int SpendProcessorTime(int, char**) {
 ChildMode spendMode("spend-processor-time", SpendProcessorTime);
 
 TEST(CpuTicksOfTreeTest, CountsWhatTheProcessAndItsChildrenUsed) {
-  int ready[2];
-  ASSERT_EQ(0, pipe(ready));
   ChildProcess child;
-  ChildOptions options;
-  options.arguments = {TestBinaryPath(), "--child-mode=spend-processor-time"};
-  options.output = ready[1];
-  std::string error;
-  ASSERT_TRUE(child.Start(options, &error)) << error;
-  close(ready[1]);
-  char word[8] = {};
-  ASSERT_GT(read(ready[0], word, sizeof word - 1), 0);
-  close(ready[0]);
+  StartAndAwaitWord(&child, {"--child-mode=spend-processor-time"});
+  if (HasFatalFailure()) return;
   const std::int64_t third = sysconf(_SC_CLK_TCK) / 3;
   EXPECT_GE(CpuTicksOfTree(child.pid()), third - 2);  // the kernel counts in whole ticks
   EXPECT_GE(CpuTicksOfTree(getpid()), third - 2);
