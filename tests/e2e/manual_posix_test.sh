@@ -64,8 +64,8 @@ expect_eq "$page_variables" "$(readme_column "### Environment")" "the README's e
 page_codes=$(page_entries "EXIT STATUS")
 expect_eq "$page_codes" "$(readme_column "## Exit codes")" "the README's exit codes are the page's"
 code_values=$(sed -n 's/^constexpr int kConvert[A-Za-z]* = \(-\{0,1\}[0-9]*\);.*/\1/p' \
-  "$root/src/convert/convert.h")
-[ -n "$code_values" ] || fail "no result code found in convert.h"
+  "$root/src/util/convert_result.h")
+[ -n "$code_values" ] || fail "no result code found in convert_result.h"
 for code in $code_values 0; do
   printf '%s\n' "$page_codes" | grep -qx -- "$code" || fail "exit code $code is not in the manual page"
 done
