@@ -446,9 +446,12 @@ void DocumentService::Reopen(Document& doc, std::int64_t limitMs) {
   const std::string loadPath = StageDeck(doc.path, prefix);
   doc.stagedPath = loadPath != doc.path ? loadPath : std::string();
   LoadedDeck loaded;
-  {
+  try {
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
     loaded = LoadDeck(instance_->desktop(), loadPath);
+  } catch (const uno::Exception& e) {
+    // Called from a handler, outside the save's own: the failure is told here.
+    throw SaveError("LibreOffice could not load the deck again (" + OfficeMessageText(Utf8(e.Message)) + ")");
   }
   if (!loaded.document.is()) throw SaveError("LibreOffice could not load the deck again");
   doc.component = loaded.document;
