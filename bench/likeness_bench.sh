@@ -59,10 +59,36 @@ first_frame() {
     -f rawvideo - 2>/dev/null | od -An -tu1 -v | tr -s ' \n' ' '
 }
 
-# record <deck> <schedule> <recording> <video>: plays the show, pressing keys on the video's schedule; prints the
-# second of the recording at which the show appeared.
+# screen: the screen now, as 32x18 grey values
+screen() {
+  ffmpeg -nostdin -v error -f x11grab -video_size 1280x720 -i "$display" -frames:v 1 \
+    -vf "scale=32:18:flags=area,format=gray" -f rawvideo - 2>/dev/null | od -An -tu1 -v | tr -s ' \n' ' '
+}
+
+# alike <a> <b>: whether two screens look the same, within a mean difference of <limit>
+alike() {
+  awk -v a="$1" -v b="$2" -v l="$3" 'BEGIN { n = split(a, x, " "); split(b, y, " "); if (n < 500) exit 1
+    for (i = 1; i <= n; i++) d += (x[i] > y[i] ? x[i] - y[i] : y[i] - x[i]); exit !(d / n < l) }'
+}
+
+# still_screen <seconds>: waits until two looks at the screen 0.2 s apart see the same picture, at most that long
+still_screen() {
+  local before after deadline
+  deadline=$(awk -v n="$(date +%s.%N)" -v s="$1" 'BEGIN { printf "%.3f", n + s }')
+  before=$(screen)
+  while awk -v n="$(date +%s.%N)" -v d="$deadline" 'BEGIN { exit !(n < d) }'; do
+    sleep 0.2
+    after=$(screen)
+    alike "$before" "$after" 0.3 && return 0
+    before=$after
+  done
+}
+
+# record <deck> <schedule> <recording> <video> <presses>: plays the show, pressing keys on the video's schedule
+# (each key's scheduled second and how much later it was pressed go to <presses>); prints the second of the
+# recording at which the show appeared.
 record() {
-  local schedule=$2 recording=$3 video=$4 profile window start shown keys length deck
+  local schedule=$2 recording=$3 video=$4 presses=$5 profile window start shown keys length deck
   profile=$(mktemp -d "$work/profile.XXXXXX")
   # a copy of its own: a show stopped by force leaves a lock beside its deck, which the next one asks about
   deck=$profile/$(basename "$1")
@@ -81,7 +107,7 @@ record() {
     }' "$schedule" | sort -g)
   length=$(awk '/Slide [0-9]+ plays from/ { match($0, /to [0-9.]+ s/); e = substr($0, RSTART + 3, RLENGTH - 5) } END { print e + 0 }' "$schedule")
   ffmpeg -nostdin -v error -y -f x11grab -draw_mouse 0 -framerate 25 -video_size 1280x720 -i "$display" \
-    -t "$(awk -v l="$length" 'BEGIN { print l + 40 }')" -c:v libx264rgb -qp 0 -preset ultrafast "$recording" &
+    -t "$(awk -v l="$length" -v k="$(echo "$keys" | wc -w)" 'BEGIN { print l + 40 + 5 * k }')" -c:v libx264rgb -qp 0 -preset ultrafast "$recording" &
   local recorder=$!
   local recordStart
   recordStart=$(date +%s.%N)
@@ -101,23 +127,28 @@ record() {
   local first now_seen
   first=$(first_frame "$video")
   for _ in $(seq 1 300); do
-    now_seen=$(ffmpeg -nostdin -v error -f x11grab -video_size 1280x720 -i "$display" -frames:v 1 \
-      -vf "scale=32:18:flags=area,format=gray" -f rawvideo - 2>/dev/null | od -An -tu1 -v | tr -s ' \n' ' ')
-    awk -v a="$first" -v b="$now_seen" 'BEGIN { n = split(a, x, " "); split(b, y, " "); if (n < 500) exit 1
-      for (i = 1; i <= n; i++) d += (x[i] > y[i] ? x[i] - y[i] : y[i] - x[i]); exit !(d / n < 10) }' && break
+    now_seen=$(screen)
+    alike "$first" "$now_seen" 10 && break
   done
   start=$(date +%s.%N)
   # keys go to the focused window through XTEST (the show ignores events sent to it directly)
   xdotool windowfocus "$window" 2>/dev/null || true
-  local key
+  local key delay=0
+  : >"$presses"
   for key in $keys; do
     local wait
-    wait=$(awk -v s="$start" -v k="$key" -v n="$(date +%s.%N)" 'BEGIN { w = s + k - n; print (w > 0 ? w : 0) }')
+    wait=$(awk -v s="$start" -v k="$key" -v d="$delay" -v n="$(date +%s.%N)" 'BEGIN { w = s + k + d - n; print (w > 0 ? w : 0) }')
     sleep "$wait"
+    # A key pressed while the show still plays an effect only ends that effect (the show then waits for
+    # the next key): the key waits until the screen stands still, at most 5 s. The show runs that much
+    # later from here on, and the comparison is told so.
+    still_screen 5
+    delay=$(awk -v s="$start" -v k="$key" -v n="$(date +%s.%N)" 'BEGIN { d = n - s - k; printf "%.3f", d > 0 ? d : 0 }')
     xdotool key space
+    echo "$key $delay" >>"$presses"
   done
   local rest
-  rest=$(awk -v s="$start" -v l="$length" -v n="$(date +%s.%N)" 'BEGIN { w = s + l + 5 - n; print (w > 0 ? w : 0) }')
+  rest=$(awk -v s="$start" -v l="$length" -v d="$delay" -v n="$(date +%s.%N)" 'BEGIN { w = s + l + d + 15 - n; print (w > 0 ? w : 0) }')
   sleep "$rest"
   kill -TERM "$recorder" 2>/dev/null || true
   wait "$recorder" 2>/dev/null || true
@@ -135,16 +166,19 @@ for deck in "${decks[@]}"; do
   [ -f "$work/$name.mp4" ] || { echo "$name: slidarex made no video (see $out/slidarex.log)" >&2; continue; }
   cp "$work/$name.mp4" "$out/video.mp4"
   grep 'plays from' "$out/slidarex.log" >"$out/schedule.txt" || true
-  shown=$(record "$deck" "$out/schedule.txt" "$out/show.mkv" "$out/video.mp4")
+  shown=$(record "$deck" "$out/schedule.txt" "$out/show.mkv" "$out/video.mp4" "$out/presses.txt")
   echo "== $name: video against the show"
   /usr/bin/python3 "$root/bench/likeness_compare.py" "$out/video.mp4" "$out/show.mkv" "$out/schedule.txt" \
-    "$shown" "$out/video-vs-show" | tee "$out/video-vs-show.txt"
+    "$shown" "$out/video-vs-show" "$out/presses.txt" | tee "$out/video-vs-show.txt"
   if [ "$twice" = 1 ]; then
-    shown2=$(record "$deck" "$out/schedule.txt" "$out/show2.mkv" "$out/video.mp4")
+    shown2=$(record "$deck" "$out/schedule.txt" "$out/show2.mkv" "$out/video.mp4" "$out/presses2.txt")
     # the first recording cut to the show, scored against the second: how far two shows differ
     ffmpeg -v error -y -ss "$shown" -i "$out/show.mkv" -c:v libx264rgb -qp 0 -preset ultrafast "$work/show1.mkv"
     echo "== $name: one recording of the show against another"
+    # each key as the first show took it, and how much later the second took it than the first
+    paste -d' ' "$out/presses.txt" "$out/presses2.txt" | awk '{ printf "%.3f %.3f\n", $1 + $2, $4 - $2 }' \
+      >"$work/presses-between.txt"
     /usr/bin/python3 "$root/bench/likeness_compare.py" "$work/show1.mkv" "$out/show2.mkv" "$out/schedule.txt" \
-      "$shown2" "$out/show-vs-show" | tee "$out/show-vs-show.txt"
+      "$shown2" "$out/show-vs-show" "$work/presses-between.txt" | tee "$out/show-vs-show.txt"
   fi
 done

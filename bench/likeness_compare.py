@@ -11,7 +11,11 @@ line per slide (settled and overall scores) and writes the worst moments as side
 the video on the left, the show on the right.
 
 usage: likeness_compare.py <video> <recording> <schedule file> <show start in the recording, s> <out folder>
-The schedule file holds the helper's "[DEBUG] Slide N plays from ..." lines.
+                           [<presses>]
+The schedule file holds the helper's "[DEBUG] Slide N plays from ..." lines. The presses file, where given,
+holds one line per key pressed during the recording: the second of the video it stands for, and how many
+seconds later than that it was pressed (the recorder waits for the show's effects to end before a key);
+from each press on, the recording is looked for that much later.
 """
 import os
 import re
@@ -78,11 +82,23 @@ def schedule(path):
     return slides
 
 
+def press_delays(path, n):
+    """For each frame of the video, how many frames later the recording shows it because of late presses."""
+    late = np.zeros(n, dtype=int)
+    if path:
+        for line in open(path, encoding="utf-8"):
+            parts = line.split()
+            if len(parts) == 2:
+                late[max(0, int(round(float(parts[0]) * FPS))):] = int(round(float(parts[1]) * FPS))
+    return late
+
+
 def main():
     video, recording, schedule_path, show_start, out = sys.argv[1:6]
     os.makedirs(out, exist_ok=True)
     ours, show = Stats(frames(video)), Stats(frames(recording))
     n, m = len(ours.f), len(show.f)
+    late = press_delays(sys.argv[6] if len(sys.argv) > 6 else None, n)
     guess = int(round(float(show_start) * FPS))
     # The whole-video offset: sampled every half second, searched 4 s around the guess.
     samples = range(0, n, FPS // 2)
@@ -96,22 +112,25 @@ def main():
             best, offset = score, k
     # a moment the recording does not reach is left out
     # The show drifts (its automatic advances wait for its late effects): each slide is lined up again,
-    # within 2 s of the slide before it.
+    # from 1 s earlier to 4 s later than the slide before it.
+    # Within a slide the recording is looked for later by the presses' delays, counted from the slide's start.
     slides = schedule(schedule_path) or [(0, 0.0, n / FPS)]
-    local = np.full(n, offset)
+    local = offset + late
     previous = offset
     for number, start, end in slides:
-        span = list(range(int(start * FPS), min(n, int(end * FPS)), 2))
+        first = min(n - 1, int(start * FPS))
+        span = list(range(first, min(n, int(end * FPS)), 2))
         best, chosen = -2.0, previous
-        for k in range(previous - 2 * FPS, previous + 2 * FPS + 1):
-            usable = [i for i in span if 0 <= i + k < m]
+        for k in range(previous - FPS, previous + 4 * FPS + 1):
+            usable = [i for i in span if 0 <= i + k + late[i] - late[first] < m]
             if not usable or len(usable) < len(span) * 0.8:
                 continue
-            score = float(np.mean(pair_ssims(ours, usable, show, [i + k for i in usable])))
+            score = float(np.mean(pair_ssims(ours, usable, show,
+                                             [i + k + late[i] - late[first] for i in usable])))
             if score > best + 1e-4:
                 best, chosen = score, k
-        local[int(start * FPS):] = chosen
-        previous = chosen
+        local[first:] = chosen + late[first:] - late[first]
+        previous = int(local[min(n, int(end * FPS)) - 1])
     scores, matched = np.full(n, np.nan), np.zeros(n, dtype=int)
     for i in range(n):
         candidates = [j for j in range(i + local[i] - WINDOW, i + local[i] + WINDOW + 1) if 0 <= j < m]
@@ -124,7 +143,8 @@ def main():
     settled = np.array([i >= SETTLE and i + SETTLE < n and change[i - SETTLE + 1:i + SETTLE + 1].max() < 0.5
                         for i in range(n)])
     print(f"offset {offset / FPS:.2f} s (guess {guess / FPS:.2f} s), frames {n} ours, {m} recorded; the show"
-          f" ran late by up to {(local.max() - offset) / FPS:.2f} s more")
+          f" ran late by up to {(local.max() - offset) / FPS:.2f} s more"
+          f" ({late.max() / FPS:.2f} s of it waiting for its effects before a key)")
     print("slide  settled-min  settled-mean  all-min  all-mean")
     for number, start, end in slides:
         span = range(int(start * FPS), min(n, int(end * FPS)))
