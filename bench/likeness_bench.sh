@@ -143,7 +143,7 @@ record() {
     # the next key): the key waits until the screen stands still, at most 5 s. The show runs that much
     # later from here on, and the comparison is told so.
     still_screen 5
-    delay=$(awk -v s="$start" -v k="$key" -v n="$(date +%s.%N)" 'BEGIN { d = n - s - k; printf "%.3f", d > 0 ? d : 0 }')
+    delay=$(awk -v s="$start" -v k="$key" -v n="$(date +%s.%N)" 'BEGIN { d = n - s - k; printf "%.3f", (d > 0 ? d : 0) }')
     xdotool key space
     echo "$key $delay" >>"$presses"
   done
