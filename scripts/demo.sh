@@ -45,6 +45,8 @@ if [ -n "$missing" ]; then
     paste -sd' ' || true)
   "$deps" --update >/dev/null
   export SLIDAREX_APT_UPDATED=1
+  # The build tools download first, alone, so that the rest's download does not slow them down.
+  "$deps" --build-tools --prefetch
   echo "== installing in the background (log: $log): $(tr ' ' '\n' <<<"$missing" | grep -vxE 'cmake|g\+\+|make|libexpat1-dev' | paste -sd' ')"
   # The installer downloads the rest while the build tools install, installs LibreOffice's SDK first (the
   # whole program builds from then on), then what the conversion needs, then the rest. It waits for the

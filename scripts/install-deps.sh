@@ -95,9 +95,11 @@ if [ -n "$prefetch" ]; then
   # apt names each file it would fetch (with the version it would install); `apt-get download` fetches
   # them without a lock into a folder of the cache's file system, and only whole files move into the
   # cache, where the install finds them.
-  # The build tools are left to their own install, which may run beside this.
+  # The build tools are left to their own install, which may run beside this (unless they are the choice).
   wanted=()
-  for p in "${missing[@]}"; do [[ " ${build[*]} " == *" $p "* ]] || wanted+=("$p"); done
+  for p in "${missing[@]}"; do
+    [ "$choice" != --build-tools ] && [[ " ${build[*]} " == *" $p "* ]] || wanted+=("$p")
+  done
   [ ${#wanted[@]} -gt 0 ] || exit 0
   files=$(apt-get install --print-uris -qq --no-install-recommends "${wanted[@]}" 2>/dev/null |
     awk '{ print $2 }' | grep '\.deb$' || true)
