@@ -239,7 +239,7 @@ bool IsFadeFamily(const uno::Reference<animations::XAnimationNode>& effect) {
   return false;
 }
 
-// The shape or paragraph that the effect's animations work on; empty when none names one.
+// The shape or paragraph that the effect's animations work on, into `target`; false when none names one.
 bool EffectTarget(const uno::Reference<animations::XAnimationNode>& effect, MotionTarget* target) {
   for (const auto& child : Children(effect)) {
     uno::Reference<animations::XAnimate> animate(child, uno::UNO_QUERY);
