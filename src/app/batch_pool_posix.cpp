@@ -275,8 +275,8 @@ bool Pool::CoreForAnother(int busy) {
   const bool room = CoreForAnotherJob(settings_.cores, othersCores_, busy);
   if (room == coreWasFree_) return room;
   coreWasFree_ = room;
-  DebugPrint("[DEBUG] Other programs keep %.1f of %d core(s) busy: %s.\n", othersCores_, settings_.cores,
-             room ? "another deck starts" : "no other deck starts yet");
+  DebugLine("Other programs keep %.1f of %d core(s) busy: %s.", othersCores_, settings_.cores,
+            room ? "another deck starts" : "no other deck starts yet");
   return room;
 }
 
@@ -462,8 +462,8 @@ bool ChooseBatchWorkers(const std::vector<ConversionJob>& jobs, int* workers) {
   const std::int64_t available = AvailableMemoryBytes();
   if (!setting) wanted = AffordableWorkers(cores, available);
   *workers = WorkersForJobs(wanted, jobs.size());
-  DebugPrint("[DEBUG] %d job(s) at once: %s %d, %d core(s), %lld MB of memory available.\n", *workers,
-             setting ? "SLIDAREX_JOBS" : "affordable", wanted, cores, (long long)(available >> 20));
+  DebugLine("%d job(s) at once: %s %d, %d core(s), %lld MB of memory available.", *workers,
+            setting ? "SLIDAREX_JOBS" : "affordable", wanted, cores, (long long)(available >> 20));
   return true;
 }
 

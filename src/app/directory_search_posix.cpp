@@ -66,8 +66,7 @@ void FindMatchingFiles(const std::string& folder, const std::string& namePattern
   DirHandle dir(opendir(where));
   if (!dir) {
     if (errno != ENOENT && errno != ENOTDIR)
-      DebugPrint("[DEBUG] %s\n",
-                 PrintableText(CallFailed("opendir(\"" + std::string(where) + "\")")).c_str());
+      DebugLine("%s", PrintableText(CallFailed("opendir(\"" + std::string(where) + "\")")).c_str());
     return;
   }
   std::vector<std::string> found;
@@ -77,8 +76,8 @@ void FindMatchingFiles(const std::string& folder, const std::string& namePattern
     if (!MatchesWildcard(namePattern.c_str(), name) || IsFolder(folder + name)) continue;
     std::string target;
     if (IsLinkOutOfFolder(where, folder + name, &target)) {
-      DebugPrint("[DEBUG] \"%s\" is skipped: it links to \"%s\", outside the folder.\n",
-                 PrintableText(folder + name).c_str(), PrintableText(target).c_str());
+      DebugLine("\"%s\" is skipped: it links to \"%s\", outside the folder.",
+                PrintableText(folder + name).c_str(), PrintableText(target).c_str());
       continue;
     }
     found.emplace_back(name);

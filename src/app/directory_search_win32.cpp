@@ -43,8 +43,7 @@ void FindMatchingFiles(const std::string& folder, const std::string& namePattern
   if (!search.valid()) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_NO_MORE_FILES)
-      DebugPrint("[DEBUG] FindFirstFileA(\"%s\") failed: %s\n", pattern.c_str(),
-                 Win32ErrorTextOrCode(error).c_str());
+      DebugLine("FindFirstFileA(\"%s\") failed: %s", pattern.c_str(), Win32ErrorTextOrCode(error).c_str());
     return;
   }
   do {

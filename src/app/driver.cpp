@@ -93,7 +93,7 @@ int CountOutputFiles(const std::string& outputPath) {
   std::vector<std::string> files;
   ExpandInputPattern(outputPath.c_str(), files);
   for (std::size_t i = 0; i < files.size(); ++i)
-    DebugPrint("[DEBUG] [File: %d] '%s'\n", static_cast<int>(i + 1), PrintableText(files[i]).c_str());
+    DebugLine("[File: %d] '%s'", static_cast<int>(i + 1), PrintableText(files[i]).c_str());
   return static_cast<int>(files.size());
 }
 

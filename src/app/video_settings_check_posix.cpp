@@ -12,7 +12,7 @@ bool VideoSettingsAccepted() {
     std::printf("%s\n", refusal.c_str());
     return false;
   }
-  DebugPrint("[DEBUG] Video: %d lines, %d frames per second, %g s for a slide without its own time.\n",
-             settings.lines, settings.framesPerSecond, settings.defaultSlideSeconds);
+  DebugLine("Video: %d lines, %d frames per second, %g s for a slide without its own time.", settings.lines,
+            settings.framesPerSecond, settings.defaultSlideSeconds);
   return true;
 }

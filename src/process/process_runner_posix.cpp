@@ -4,7 +4,11 @@
 #include "process/process_runner.h"
 #include "util/debug_print.h"
 
-void TraceMessage(const char* message) { DebugPrint("[DEBUG] %s\n", message); }
+// Under slidarex's -debug only: the helper, which prints its own lines whenever it has them, keeps
+// these to itself.
+void TraceMessage(const char* message) {
+  if (g_debug) DebugLine("%s", message);
+}
 
 int RunProcessCaptureOutput(const ChildCommand& command, std::string& output, const OutputWatch& watch) {
   if (command.arguments.empty() || command.arguments[0].empty()) return 0;

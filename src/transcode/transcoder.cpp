@@ -84,8 +84,7 @@ int ConvertWithTranscoder(const char* inputPath, const char* outputPath, std::st
   } else {
     RunProcessCaptureOutput(command, output);
   }
-  for (const std::string& line : NonBlankLines(output))
-    DebugPrint("[DEBUG] %s\n", PrintableText(line).c_str());
+  for (const std::string& line : NonBlankLines(output)) DebugLine("%s", PrintableText(line).c_str());
   if (reason) *reason = LastNonBlankLine(output);
   // Only a run that wrote the output counts: an output left from an earlier run proves nothing.
   return FileWrittenSince(before, outputPath) ? 1 : 0;

@@ -2,9 +2,9 @@
 // util/office_protocol.h. slidarex starts it with the protocol's socket as standard
 // input and output; it ends at "quit", at the end of its input, or when told to by a signal, and in
 // each case takes its LibreOffice instance and everything it left behind with it.
-#include <sys/resource.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +23,7 @@
 #include "uno/helper_error.h"
 #include "uno/uno_text.h"
 #include "util/channel_io_posix.h"
+#include "util/debug_print.h"
 #include "util/office_protocol.h"
 #include "util/progress_line.h"
 
@@ -92,12 +93,17 @@ std::vector<std::string> Answer(DocumentService& service, const std::string& lin
   }
 }
 
+// Every "[DEBUG]" line of the helper: to standard error, which slidarex shows under -debug only
+// (standard output is the protocol's channel).
+void PrintDebugLine(const std::string& line) { std::fputs(line.c_str(), stderr); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetDebugLinePrinter(PrintDebugLine);
   // First, while this is the only thread: nothing started from here may reach the network.
   std::string why;
-  if (!BlockNetwork(&why)) std::fprintf(stderr, "[DEBUG] The network stays open to LibreOffice: %s\n", why.c_str());
+  if (!BlockNetwork(&why)) DebugLine("The network stays open to LibreOffice: %s", why.c_str());
   // Told to end (or slidarex died): LibreOffice, its scratch folder and any partial output go at once.
   StopOnInterrupt(EmergencyCleanup, 0, CloseProgressLine);
   signal(SIGPIPE, SIG_IGN);

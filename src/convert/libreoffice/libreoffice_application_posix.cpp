@@ -34,6 +34,6 @@ std::unique_ptr<PresentationApplication> CreateLibreOfficeApplication() {
   std::string failure;
   auto application =
       CreateLibreOfficeApplication(SharedOfficeConnection(), limits, OperatingSystemText(), &failure);
-  if (!application) DebugPrint("[DEBUG] LibreOffice cannot be used: %s\n", failure.c_str());
+  if (!application) DebugLine("LibreOffice cannot be used: %s", failure.c_str());
   return application;
 }

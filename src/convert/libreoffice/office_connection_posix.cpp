@@ -99,7 +99,7 @@ void HelperConnection::RenewWhenLarge() {
   if (!child_.Running()) return;
   const std::int64_t bytes = ResidentBytesOfTree(child_.pid());
   if (bytes <= renewalBytes_) return;
-  DebugPrint("[DEBUG] LibreOffice holds %lld MB: a fresh instance takes over.\n", (long long)(bytes >> 20));
+  DebugLine("LibreOffice holds %lld MB: a fresh instance takes over.", (long long)(bytes >> 20));
   Stop();
 }
 

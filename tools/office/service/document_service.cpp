@@ -1,11 +1,10 @@
 #include "service/document_service.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,9 +12,9 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
-#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/task/PasswordRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
@@ -36,14 +35,15 @@
 #include "formats/mht_package.h"
 #include "formats/rtf_outline.h"
 #include "formats/zip_writer.h"
+#include "service/office_message.h"
+#include "service/save_formats.h"
+#include "system/publish_file.h"
 #include "uno/deck_loading.h"
 #include "uno/font_report.h"
 #include "uno/helper_error.h"
-#include "service/office_message.h"
-#include "system/publish_file.h"
-#include "service/save_formats.h"
 #include "uno/slide_content.h"
 #include "uno/uno_text.h"
+#include "util/debug_print.h"
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/posix_support.h"
@@ -238,8 +238,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
     *slideCount = pages->getDrawPages()->getCount();
     if (diagnostics_) {
       for (const std::string& line : FontReport(component, instance_->fontconfigFile()))
-        std::fprintf(stderr, "[DEBUG] \"%s\": %s.\n", PrintableText(path).c_str(),
-                     PrintableText(line).c_str());
+        DebugLine("\"%s\": %s.", PrintableText(path).c_str(), PrintableText(line).c_str());
     }
   } catch (const uno::Exception& e) {
     if (InstanceLost()) throw HelperError(prefix + InstanceFailure(limitMs));
@@ -423,10 +422,10 @@ void DocumentService::SaveTo(Document& doc, const std::string& path, int format,
       break;
     } catch (const SharedCopyLost& lost) {
       if (watchdog_.Expired() || doc.copyPerPicture.count(lost.slide)) throw SaveError(InstanceFailure(limitMs));
-      std::fprintf(stderr,
-                   "[DEBUG] LibreOffice ended while it drew slide %d from a copy of the deck shared by several "
-                   "pictures; it starts again, and that slide's pictures each come from a copy of their own.\n",
-                   lost.slide + 1);
+      DebugLine(
+          "LibreOffice ended while it drew slide %d from a copy of the deck shared by several "
+          "pictures; it starts again, and that slide's pictures each come from a copy of their own.",
+          lost.slide + 1);
       doc.copyPerPicture.insert(lost.slide);
       Reopen(doc, std::max<std::int64_t>(limitMs - spentMs(), 1000));
     } catch (const uno::Exception& e) {

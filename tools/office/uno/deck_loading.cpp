@@ -15,6 +15,7 @@
 #include <rtl/ref.hxx>
 
 #include "uno/uno_text.h"
+#include "util/debug_print.h"
 #include "util/printable_text.h"
 
 using namespace css;
@@ -66,7 +67,6 @@ void CloseDeck(const uno::Reference<lang::XComponent>& document) {
     uno::Reference<util::XCloseable> closeable(document, uno::UNO_QUERY);
     if (closeable.is()) closeable->close(true);
   } catch (const uno::Exception& e) {
-    std::fprintf(stderr, "[DEBUG] LibreOffice did not close a deck: %s\n",
-                 PrintableText(Utf8(e.Message)).c_str());
+    DebugLine("LibreOffice did not close a deck: %s", PrintableText(Utf8(e.Message)).c_str());
   }
 }

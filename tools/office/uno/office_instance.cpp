@@ -33,11 +33,12 @@
 #include <thread>
 
 #include "fonts/font_aliases.h"
-#include "uno/helper_error.h"
 #include "profile/office_profile.h"
 #include "system/office_sandbox.h"
 #include "system/publish_file.h"
+#include "uno/helper_error.h"
 #include "uno/uno_text.h"
+#include "util/debug_print.h"
 #include "util/folders.h"
 #include "util/path_text.h"
 #include "util/paths.h"
@@ -278,7 +279,7 @@ void OfficeInstance::ChooseSandbox(const std::string& socket) {
   std::string why;
   sandbox_ = UsableSandboxProgram(&why);
   if (sandbox_.empty()) {
-    std::fprintf(stderr, "[DEBUG] LibreOffice runs without its sandbox: %s\n", why.c_str());
+    DebugLine("LibreOffice runs without its sandbox: %s", why.c_str());
     return;
   }
   // LibreOffice makes its pipe socket in the sandbox's /tmp, a folder of ours; the helper finds it
@@ -417,7 +418,7 @@ void OfficeInstance::ReadVersion() {
     product->getByName("ooSetupVersionAboutBox") >>= about;
     version_ = Utf8(name) + " " + Utf8(about);
   } catch (const uno::Exception& e) {
-    std::fprintf(stderr, "[DEBUG] LibreOffice's version cannot be read: %s\n", Utf8(e.Message).c_str());
+    DebugLine("LibreOffice's version cannot be read: %s", Utf8(e.Message).c_str());
   }
   if (version_.empty()) version_ = "LibreOffice";
   if (build_.empty()) build_ = "unknown";
@@ -435,7 +436,7 @@ void OfficeInstance::RestartAfterEarlyEnd(int restarts, bool* profileKept) {
     throw HelperError("LibreOffice (" + programDir_ + "/soffice.bin) ended at start with " + child_.EndText());
   }
   if (end == EarlyEnd::kProfileSetUp) {
-    std::fprintf(stderr, "[DEBUG] LibreOffice set its profile up and starts again\n");
+    DebugLine("LibreOffice set its profile up and starts again");
     if (!*profileKept) {
       // The profile as a start that set it up leaves it, no document ever opened in it: a fresh one,
       // or a kept one that LibreOffice brought up to date (after an extension was installed, say).
@@ -444,8 +445,8 @@ void OfficeInstance::RestartAfterEarlyEnd(int restarts, bool* profileKept) {
       *profileKept = true;
     }
   } else {
-    std::fprintf(stderr, "[DEBUG] LibreOffice did not start from the profile kept in %s (%s); it is removed\n",
-                 profileCache_.Path().c_str(), child_.EndText().c_str());
+    DebugLine("LibreOffice did not start from the profile kept in %s (%s); it is removed",
+              profileCache_.Path().c_str(), child_.EndText().c_str());
     profileCache_.Forget();
     WriteFreshProfile();
   }
@@ -474,9 +475,9 @@ void OfficeInstance::Start(std::int64_t limitMs) {
   ListSockets();
   RegisterForEmergencyCleanup(child_.pid(), scratchDir_, sockets_);
   // slidarex shows the helper's diagnostics under -debug only.
-  std::fprintf(stderr, "[DEBUG] LibreOffice started: %s/soffice.bin, process %d, profile %s/profile%s\n",
-               programDir_.c_str(), int(child_.pid()), scratchDir_.c_str(),
-               profileCopied_ ? (" (a copy of " + profileCache_.Path() + ")").c_str() : "");
+  DebugLine("LibreOffice started: %s/soffice.bin, process %d, profile %s/profile%s", programDir_.c_str(),
+            int(child_.pid()), scratchDir_.c_str(),
+            profileCopied_ ? (" (a copy of " + profileCache_.Path() + ")").c_str() : "");
   started_ = std::chrono::steady_clock::now();
   documentsLoaded = 0;
   {
@@ -494,7 +495,7 @@ void OfficeInstance::Stop() {
       desktop_->terminate();
     } catch (const uno::Exception& e) {
       // It is stopped below in any case.
-      std::fprintf(stderr, "[DEBUG] LibreOffice did not end when asked: %s\n", Utf8(e.Message).c_str());
+      DebugLine("LibreOffice did not end when asked: %s", Utf8(e.Message).c_str());
     }
     child_.Wait(kTerminateLimitMs);
   }

@@ -139,14 +139,14 @@ DeckCopies::DeckCopies(const VideoExportJob& job) : job_(job) {}
 
 DeckCopies::~DeckCopies() = default;
 
-bool DeckCopies::OnePerPicture(std::size_t slide) const {
+bool DeckCopies::HasCopyPerPicture(std::size_t slide) const {
   return job_.copyPerPicture.count(static_cast<int>(slide)) != 0 ||
          job_.copyPerPicture.count(kEverySlide) != 0;
 }
 
 template <typename Fits>
 DeckCopies::Open& DeckCopies::CopyFor(std::size_t slide, Fits fits) {
-  const bool shared = !OnePerPicture(slide);
+  const bool shared = !HasCopyPerPicture(slide);
   for (auto it = open_.begin(); shared && it != open_.end(); ++it) {
     if (!(*it)->shared || !fits((*it)->slides[slide])) continue;
     // The chosen copy goes last, where Drawing takes it, and is closed last.

@@ -55,7 +55,8 @@ class DeckCopies {
   // Runs `draw` on the last open copy; a crash of LibreOffice there becomes SharedCopyLost.
   template <typename Draw>
   void Drawing(std::size_t slide, Draw draw);
-  bool OnePerPicture(std::size_t slide) const;
+  // Whether each picture of `slide` is drawn from a copy of its own (no copy shared by its pictures).
+  bool HasCopyPerPicture(std::size_t slide) const;
 
   const VideoExportJob& job_;
   std::vector<std::unique_ptr<Open>> open_;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "video/transition_types.h"
 
@@ -159,74 +160,107 @@ std::vector<std::string> PathTokens(const std::string& path) {
   return tokens;
 }
 
+// Reads an SVG path's tokens into a polyline, one command at a time.
+class PathReader {
+ public:
+  explicit PathReader(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {}
+
+  // The polyline (curves in 16 pieces each); empty when the path cannot be read.
+  std::vector<std::pair<double, double>> Read() {
+    char command = 0;
+    while (at_ < tokens_.size()) {
+      if (std::isalpha(static_cast<unsigned char>(tokens_[at_][0]))) command = tokens_[at_++][0];
+      if (command == 0 || !Segment(&command)) return {};
+    }
+    return points_;
+  }
+
+ private:
+  // One segment of `command` (which a move turns into a line for the pairs that follow it, and a
+  // close ends); false when it cannot be read.
+  bool Segment(char* command) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(*command)));
+    const bool relative = *command != upper;
+    const double baseX = relative ? x_ : 0, baseY = relative ? y_ : 0;
+    if (upper == 'Z') {
+      x_ = startX_;
+      y_ = startY_;
+      points_.emplace_back(x_, y_);
+      *command = 0;
+      return true;
+    }
+    if (upper == 'M' || upper == 'L') return MoveOrLine(upper == 'M', relative, baseX, baseY, command);
+    if (upper == 'H' || upper == 'V') return Straight(upper == 'H', baseX, baseY);
+    if (upper == 'C' || upper == 'Q') return Curve(upper == 'C', baseX, baseY);
+    return false;
+  }
+
+  bool MoveOrLine(bool move, bool relative, double baseX, double baseY, char* command) {
+    double a[2];
+    if (!Number(&a[0]) || !Number(&a[1])) return false;
+    x_ = baseX + a[0];
+    y_ = baseY + a[1];
+    if (move) {
+      startX_ = x_;
+      startY_ = y_;
+      *command = relative ? 'l' : 'L';  // further pairs are lines
+    }
+    points_.emplace_back(x_, y_);
+    return true;
+  }
+
+  // A horizontal or vertical line.
+  bool Straight(bool horizontal, double baseX, double baseY) {
+    double a = 0;
+    if (!Number(&a)) return false;
+    (horizontal ? x_ : y_) = (horizontal ? baseX : baseY) + a;
+    points_.emplace_back(x_, y_);
+    return true;
+  }
+
+  // A cubic or quadratic Bézier curve, in 16 pieces.
+  bool Curve(bool cubic, double baseX, double baseY) {
+    double a[6];
+    const int count = cubic ? 6 : 4;
+    for (int i = 0; i < count; ++i)
+      if (!Number(&a[i])) return false;
+    for (int i = 0; i < count; i += 2) {
+      a[i] += baseX;
+      a[i + 1] += baseY;
+    }
+    const double x0 = x_, y0 = y_;
+    for (int k = 1; k <= 16; ++k) {
+      const double t = k / 16.0, s = 1 - t;
+      if (cubic) {
+        x_ = s * s * s * x0 + 3 * s * s * t * a[0] + 3 * s * t * t * a[2] + t * t * t * a[4];
+        y_ = s * s * s * y0 + 3 * s * s * t * a[1] + 3 * s * t * t * a[3] + t * t * t * a[5];
+      } else {
+        x_ = s * s * x0 + 2 * s * t * a[0] + t * t * a[2];
+        y_ = s * s * y0 + 2 * s * t * a[1] + t * t * a[3];
+      }
+      points_.emplace_back(x_, y_);
+    }
+    return true;
+  }
+
+  bool Number(double* value) {
+    if (at_ >= tokens_.size()) return false;
+    char* end = nullptr;
+    *value = std::strtod(tokens_[at_].c_str(), &end);
+    if (end == tokens_[at_].c_str() || *end != '\0') return false;
+    ++at_;
+    return true;
+  }
+
+  std::vector<std::string> tokens_;
+  std::size_t at_ = 0;
+  double x_ = 0, y_ = 0, startX_ = 0, startY_ = 0;
+  std::vector<std::pair<double, double>> points_;
+};
+
 // The path as a polyline (curves in 16 pieces each); empty when it cannot be read.
 std::vector<std::pair<double, double>> PathPolyline(const std::string& path) {
-  const std::vector<std::string> tokens = PathTokens(path);
-  std::vector<std::pair<double, double>> points;
-  std::size_t at = 0;
-  auto number = [&](double* value) {
-    if (at >= tokens.size()) return false;
-    char* end = nullptr;
-    *value = std::strtod(tokens[at].c_str(), &end);
-    if (end == tokens[at].c_str() || *end != '\0') return false;
-    ++at;
-    return true;
-  };
-  double x = 0, y = 0, startX = 0, startY = 0;
-  char command = 0;
-  while (at < tokens.size()) {
-    if (std::isalpha(static_cast<unsigned char>(tokens[at][0]))) command = tokens[at++][0];
-    if (command == 0) return {};
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
-    const bool relative = command != upper;
-    const double baseX = relative ? x : 0, baseY = relative ? y : 0;
-    double a[6];
-    if (upper == 'Z') {
-      x = startX;
-      y = startY;
-      points.emplace_back(x, y);
-      command = 0;
-      continue;
-    }
-    if (upper == 'M' || upper == 'L') {
-      if (!number(&a[0]) || !number(&a[1])) return {};
-      x = baseX + a[0];
-      y = baseY + a[1];
-      if (upper == 'M') {
-        startX = x;
-        startY = y;
-        command = relative ? 'l' : 'L';  // further pairs are lines
-      }
-      points.emplace_back(x, y);
-    } else if (upper == 'H' || upper == 'V') {
-      if (!number(&a[0])) return {};
-      (upper == 'H' ? x : y) = (upper == 'H' ? baseX : baseY) + a[0];
-      points.emplace_back(x, y);
-    } else if (upper == 'C' || upper == 'Q') {
-      const int count = upper == 'C' ? 6 : 4;
-      for (int i = 0; i < count; ++i)
-        if (!number(&a[i])) return {};
-      for (int i = 0; i < count; i += 2) {
-        a[i] += baseX;
-        a[i + 1] += baseY;
-      }
-      const double x0 = x, y0 = y;
-      for (int k = 1; k <= 16; ++k) {
-        const double t = k / 16.0, s = 1 - t;
-        if (upper == 'C') {
-          x = s * s * s * x0 + 3 * s * s * t * a[0] + 3 * s * t * t * a[2] + t * t * t * a[4];
-          y = s * s * s * y0 + 3 * s * s * t * a[1] + 3 * s * t * t * a[3] + t * t * t * a[5];
-        } else {
-          x = s * s * x0 + 2 * s * t * a[0] + t * t * a[2];
-          y = s * s * y0 + 2 * s * t * a[1] + t * t * a[3];
-        }
-        points.emplace_back(x, y);
-      }
-    } else {
-      return {};
-    }
-  }
-  return points;
+  return PathReader(PathTokens(path)).Read();
 }
 
 double Clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
@@ -348,76 +382,86 @@ double* NumericAttribute(Attributes* a, const std::string& name) {
   return nullptr;
 }
 
-void Apply(const AnimationPrimitive& p, double progress, Attributes* a) {
+// A set or animate of a numeric attribute, or of the visibility ("hidden;visible" values, or a set to
+// one of them).
+void ApplyValue(const AnimationPrimitive& p, double progress, Attributes* a) {
   const std::map<std::string, double>& variables = a->base;
+  if (p.attribute == "visibility") {
+    std::string to = p.to;
+    if (!p.values.empty()) to = p.values[ValueInForce(KeyTimes(p), progress)];
+    if (to == "visible" || to == "hidden") a->visible = to == "visible";
+    return;
+  }
+  double* target = NumericAttribute(a, p.attribute);
+  if (!target) return;
+  double value = 0;
+  if (p.kind == AnimationNodeKind::kSet) {
+    if (Number(p.to, variables, &value)) *target = value;
+    return;
+  }
+  if (AnimatedValue(p, progress, *target, variables, &value)) *target = value;
+}
+
+void ApplyMotion(const AnimationPrimitive& p, double progress, Attributes* a) {
+  const std::shared_ptr<const MotionPath> path = p.motion ? p.motion : ReadMotionPath(p.path);
+  if (path) PathPoint(*path, progress, &a->moveX, &a->moveY);
+}
+
+// A scale's from and to factors; false when it gives none that can be read. Its by is a change of
+// the factor, as the slide show plays it: by 0.5 grows the shape to 150%, by -0.95 shrinks it to 5%.
+bool ScaleEnds(const AnimationPrimitive& p, const std::map<std::string, double>& variables, double* fromX,
+               double* fromY, double* toX, double* toY) {
+  if (!p.from.empty() && !Pair(p.from, variables, fromX, fromY)) return false;
+  if (!p.to.empty()) return Pair(p.to, variables, toX, toY);
+  if (!p.by.empty()) {
+    if (!Pair(p.by, variables, toX, toY)) return false;
+    *toX += *fromX;
+    *toY += *fromY;
+    return true;
+  }
+  if (p.values.size() >= 2)
+    return Pair(p.values.front(), variables, fromX, fromY) && Pair(p.values.back(), variables, toX, toY);
+  return false;
+}
+
+void ApplyTransform(const AnimationPrimitive& p, double progress, Attributes* a) {
+  if (p.attribute == "rotate") {
+    double value = 0;
+    if (AnimatedValue(p, progress, 0, a->base, &value)) a->turn = value;
+    return;
+  }
+  if (p.attribute != "scale") return;
+  double fromX = 1, fromY = 1, toX = 1, toY = 1;
+  if (!ScaleEnds(p, a->base, &fromX, &fromY, &toX, &toY)) return;
+  a->scaleX = fromX + (toX - fromX) * progress;
+  a->scaleY = fromY + (toY - fromY) * progress;
+}
+
+void ApplyFilter(const AnimationPrimitive& p, double progress, Attributes* a) {
+  const double shown = p.out ? 1 - progress : progress;
+  if (!FilterIsDrawn(p.filterType, p.filterSubtype)) return;
+  const MaskKind kind = FilterMask(p.filterType, p.filterSubtype, p.reverse);
+  if (kind == MaskKind::kNone) {
+    a->filterOpacity = shown;
+    a->mask = {};
+  } else {
+    a->filterOpacity = 1;
+    a->mask = {shown >= 1 ? MaskKind::kNone : kind, shown};
+  }
+}
+
+// What the primitive does to the attributes at `progress`.
+void Apply(const AnimationPrimitive& p, double progress, Attributes* a) {
   switch (p.kind) {
     case AnimationNodeKind::kSet:
-    case AnimationNodeKind::kAnimate: {
-      if (p.attribute == "visibility") {
-        // values "hidden;visible", or a set to one of them
-        std::string to = p.to;
-        if (!p.values.empty()) to = p.values[ValueInForce(KeyTimes(p), progress)];
-        if (to == "visible" || to == "hidden") a->visible = to == "visible";
-        return;
-      }
-      double* target = NumericAttribute(a, p.attribute);
-      if (!target) return;
-      if (p.kind == AnimationNodeKind::kSet) {
-        double value = 0;
-        if (Number(p.to, variables, &value)) *target = value;
-        return;
-      }
-      double value = 0;
-      if (AnimatedValue(p, progress, *target, variables, &value)) *target = value;
-      return;
-    }
-    case AnimationNodeKind::kMotion: {
-      const std::shared_ptr<const MotionPath> path = p.motion ? p.motion : ReadMotionPath(p.path);
-      if (path) PathPoint(*path, progress, &a->moveX, &a->moveY);
-      return;
-    }
-    case AnimationNodeKind::kTransform: {
-      if (p.attribute == "rotate") {
-        double value = 0;
-        if (AnimatedValue(p, progress, 0, variables, &value)) a->turn = value;
-        return;
-      }
-      if (p.attribute == "scale") {
-        // A scale's by is a change of the factor, as the slide show plays it: by 0.5 grows the shape
-        // to 150%, by -0.95 shrinks it to 5%.
-        double fromX = 1, fromY = 1, toX = 1, toY = 1;
-        if (!p.from.empty() && !Pair(p.from, variables, &fromX, &fromY)) return;
-        if (!p.to.empty()) {
-          if (!Pair(p.to, variables, &toX, &toY)) return;
-        } else if (!p.by.empty()) {
-          if (!Pair(p.by, variables, &toX, &toY)) return;
-          toX += fromX;
-          toY += fromY;
-        } else if (p.values.size() >= 2) {
-          if (!Pair(p.values.front(), variables, &fromX, &fromY) ||
-              !Pair(p.values.back(), variables, &toX, &toY))
-            return;
-        } else {
-          return;
-        }
-        a->scaleX = fromX + (toX - fromX) * progress;
-        a->scaleY = fromY + (toY - fromY) * progress;
-      }
-      return;
-    }
-    case AnimationNodeKind::kFilter: {
-      const double shown = p.out ? 1 - progress : progress;
-      if (!FilterIsDrawn(p.filterType, p.filterSubtype)) return;
-      const MaskKind kind = FilterMask(p.filterType, p.filterSubtype, p.reverse);
-      if (kind == MaskKind::kNone) {
-        a->filterOpacity = shown;
-        a->mask = {};
-      } else {
-        a->filterOpacity = 1;
-        a->mask = {shown >= 1 ? MaskKind::kNone : kind, shown};
-      }
-      return;
-    }
+    case AnimationNodeKind::kAnimate:
+      return ApplyValue(p, progress, a);
+    case AnimationNodeKind::kMotion:
+      return ApplyMotion(p, progress, a);
+    case AnimationNodeKind::kTransform:
+      return ApplyTransform(p, progress, a);
+    case AnimationNodeKind::kFilter:
+      return ApplyFilter(p, progress, a);
     default:
       return;
   }
@@ -536,7 +580,7 @@ MaskKind FilterMask(int type, int subtype, bool reverse) {
   }
 }
 
-std::string UndrawnPrimitive(const AnimationPrimitive& p) {
+std::string WhyNotDrawn(const AnimationPrimitive& p) {
   switch (p.kind) {
     case AnimationNodeKind::kSet:
     case AnimationNodeKind::kAnimate:
@@ -589,7 +633,7 @@ SpriteFrame EvaluateSprite(const std::vector<EffectAnimation>& effects, const Sp
                    [](const Timed& l, const Timed& r) { return l.begin < r.begin; });
   for (const Timed& timed : ordered) {
     double progress = 0;
-    if (UndrawnPrimitive(*timed.p).empty() && Progress(*timed.p, timed.at, &progress))
+    if (WhyNotDrawn(*timed.p).empty() && Progress(*timed.p, timed.at, &progress))
       Apply(*timed.p, progress, &a);
   }
   SpriteFrame frame;

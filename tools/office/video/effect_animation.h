@@ -116,7 +116,7 @@ MaskKind FilterMask(int type, int subtype, bool reverse);
 bool FilterIsDrawn(int type, int subtype);
 
 // Why a primitive cannot be drawn ("" when it can): the name of the node and what it changes.
-std::string UndrawnPrimitive(const AnimationPrimitive& primitive);
+std::string WhyNotDrawn(const AnimationPrimitive& primitive);
 
 // The shape `box` at `seconds` on the slide under `effects` (in order of their start), visible at the
 // slide's start or not. Whatever cannot be drawn is left out.

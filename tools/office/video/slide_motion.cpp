@@ -109,6 +109,67 @@ std::string AttributeName(const rtl::OUString& name) {
   return utf8;
 }
 
+// The node's kind; false, with the attribute naming what it is, for a node that the evaluator does not
+// play.
+bool ReadNodeKind(const uno::Reference<animations::XAnimationNode>& node, AnimationPrimitive* p) {
+  switch (node->getType()) {
+    case animations::AnimationNodeType::SET:
+      p->kind = AnimationNodeKind::kSet;
+      return true;
+    case animations::AnimationNodeType::ANIMATE:
+      p->kind = AnimationNodeKind::kAnimate;
+      return true;
+    case animations::AnimationNodeType::ANIMATEMOTION:
+      p->kind = AnimationNodeKind::kMotion;
+      return true;
+    case animations::AnimationNodeType::ANIMATECOLOR:
+      p->kind = AnimationNodeKind::kColor;
+      return true;
+    case animations::AnimationNodeType::ANIMATETRANSFORM:
+      p->kind = AnimationNodeKind::kTransform;
+      return true;
+    case animations::AnimationNodeType::TRANSITIONFILTER:
+      p->kind = AnimationNodeKind::kFilter;
+      return true;
+    case animations::AnimationNodeType::ITERATE:
+      p->attribute = "an iteration (text by word or letter)";
+      return false;
+    default:
+      p->attribute = "a node of type " + std::to_string(node->getType());
+      return false;
+  }
+}
+
+// What an animate node animates and how: its attribute, values, motion path, transform, filter.
+void ReadAnimate(const uno::Reference<animations::XAnimationNode>& node,
+                 const uno::Reference<animations::XAnimate>& animate, AnimationPrimitive* p) {
+  p->attribute = AttributeName(animate->getAttributeName());
+  for (const uno::Any& value : animate->getValues()) p->values.push_back(ValueText(value));
+  for (double time : animate->getKeyTimes()) p->keyTimes.push_back(time);
+  p->from = ValueText(animate->getFrom());
+  p->to = ValueText(animate->getTo());
+  p->by = ValueText(animate->getBy());
+  p->formula = Utf8(animate->getFormula());
+  p->discrete = animate->getCalcMode() == animations::AnimationCalcMode::DISCRETE;
+  uno::Reference<animations::XAnimateMotion> motion(node, uno::UNO_QUERY);
+  if (motion.is()) p->path = ValueText(motion->getPath());
+  uno::Reference<animations::XAnimateTransform> transform(node, uno::UNO_QUERY);
+  if (transform.is()) {
+    const sal_Int16 type = transform->getTransformType();
+    p->attribute = type == animations::AnimationTransformType::SCALE       ? "scale"
+                   : type == animations::AnimationTransformType::ROTATE    ? "rotate"
+                   : type == animations::AnimationTransformType::TRANSLATE ? "translate"
+                                                                           : "skew";
+  }
+  uno::Reference<animations::XTransitionFilter> filter(node, uno::UNO_QUERY);
+  if (filter.is()) {
+    p->filterType = filter->getTransition();
+    p->filterSubtype = filter->getSubtype();
+    p->out = !filter->getMode();
+    p->reverse = !filter->getDirection();
+  }
+}
+
 // One node of an effect as plain data.
 AnimationPrimitive ReadPrimitive(const uno::Reference<animations::XAnimationNode>& node,
                                  sal_Int16 effectFill) {
@@ -122,58 +183,7 @@ AnimationPrimitive ReadPrimitive(const uno::Reference<animations::XAnimationNode
   if (fill == animations::AnimationFill::DEFAULT) fill = effectFill;
   p.hold = fill != animations::AnimationFill::REMOVE;
   uno::Reference<animations::XAnimate> animate(node, uno::UNO_QUERY);
-  switch (node->getType()) {
-    case animations::AnimationNodeType::SET:
-      p.kind = AnimationNodeKind::kSet;
-      break;
-    case animations::AnimationNodeType::ANIMATE:
-      p.kind = AnimationNodeKind::kAnimate;
-      break;
-    case animations::AnimationNodeType::ANIMATEMOTION:
-      p.kind = AnimationNodeKind::kMotion;
-      break;
-    case animations::AnimationNodeType::ANIMATECOLOR:
-      p.kind = AnimationNodeKind::kColor;
-      break;
-    case animations::AnimationNodeType::ANIMATETRANSFORM:
-      p.kind = AnimationNodeKind::kTransform;
-      break;
-    case animations::AnimationNodeType::TRANSITIONFILTER:
-      p.kind = AnimationNodeKind::kFilter;
-      break;
-    case animations::AnimationNodeType::ITERATE:
-      p.attribute = "an iteration (text by word or letter)";
-      return p;
-    default:
-      p.attribute = "a node of type " + std::to_string(node->getType());
-      return p;
-  }
-  if (!animate.is()) return p;
-  p.attribute = AttributeName(animate->getAttributeName());
-  for (const uno::Any& value : animate->getValues()) p.values.push_back(ValueText(value));
-  for (double time : animate->getKeyTimes()) p.keyTimes.push_back(time);
-  p.from = ValueText(animate->getFrom());
-  p.to = ValueText(animate->getTo());
-  p.by = ValueText(animate->getBy());
-  p.formula = Utf8(animate->getFormula());
-  p.discrete = animate->getCalcMode() == animations::AnimationCalcMode::DISCRETE;
-  uno::Reference<animations::XAnimateMotion> motion(node, uno::UNO_QUERY);
-  if (motion.is()) p.path = ValueText(motion->getPath());
-  uno::Reference<animations::XAnimateTransform> transform(node, uno::UNO_QUERY);
-  if (transform.is()) {
-    const sal_Int16 type = transform->getTransformType();
-    p.attribute = type == animations::AnimationTransformType::SCALE       ? "scale"
-                  : type == animations::AnimationTransformType::ROTATE    ? "rotate"
-                  : type == animations::AnimationTransformType::TRANSLATE ? "translate"
-                                                                          : "skew";
-  }
-  uno::Reference<animations::XTransitionFilter> filter(node, uno::UNO_QUERY);
-  if (filter.is()) {
-    p.filterType = filter->getTransition();
-    p.filterSubtype = filter->getSubtype();
-    p.out = !filter->getMode();
-    p.reverse = !filter->getDirection();
-  }
+  if (ReadNodeKind(node, &p) && animate.is()) ReadAnimate(node, animate, &p);
   return p;
 }
 
@@ -204,9 +214,9 @@ EffectAnimation ReadAnimation(const uno::Reference<animations::XAnimationNode>& 
 }
 
 // Whether the effect does more than show, hide or fade its target, with a node that can be drawn.
-bool Moves(const EffectAnimation& animation) {
+bool IsMovingEffect(const EffectAnimation& animation) {
   for (const AnimationPrimitive& p : animation.primitives) {
-    if (!UndrawnPrimitive(p).empty() || p.attribute == "visibility") continue;
+    if (!WhyNotDrawn(p).empty() || p.attribute == "visibility") continue;
     if (p.kind == AnimationNodeKind::kFilter && FilterIsDrawn(p.filterType, p.filterSubtype) &&
         FilterMask(p.filterType, p.filterSubtype, p.reverse) == MaskKind::kNone)
       continue;  // a fade: the pictures cross-fade
@@ -216,7 +226,7 @@ bool Moves(const EffectAnimation& animation) {
 }
 
 // Whether the effect is of the fade or dissolve family: by its preset, or by the transition filter it runs.
-bool Fades(const uno::Reference<animations::XAnimationNode>& effect) {
+bool IsFadeFamily(const uno::Reference<animations::XAnimationNode>& effect) {
   rtl::OUString preset;
   UserData(effect, "preset-id") >>= preset;
   if (preset.indexOf("fade") >= 0 || preset.indexOf("dissolve") >= 0) return true;
@@ -229,7 +239,7 @@ bool Fades(const uno::Reference<animations::XAnimationNode>& effect) {
   return false;
 }
 
-// The shape or paragraph that the effect's animations work on; empty when none names one.
+// The shape or paragraph that the effect's animations work on, into `target`; false when none names one.
 bool EffectTarget(const uno::Reference<animations::XAnimationNode>& effect, MotionTarget* target) {
   for (const auto& child : Children(effect)) {
     uno::Reference<animations::XAnimate> animate(child, uno::UNO_QUERY);
@@ -294,7 +304,7 @@ void NoteUnrendered(const uno::Reference<animations::XAnimationNode>& effect, co
   };
   const std::string name = "the effect \"" + Utf8(preset) + "\"";
   for (const AnimationPrimitive& p : built.animation.primitives) {
-    const std::string why = UndrawnPrimitive(p);
+    const std::string why = WhyNotDrawn(p);
     if (!why.empty()) note(name + " is not rendered in full: its " + why + " is left out");
   }
   if (built.moves && target.paragraph >= 0 && !target.onPage)
@@ -334,10 +344,10 @@ void ReadMainSequence(const uno::Reference<beans::XPropertySet>& page,
         built.kind = presetClass == presentation::EffectPresetClass::ENTRANCE ? EffectKind::kEntrance
                      : presetClass == presentation::EffectPresetClass::EXIT   ? EffectKind::kExit
                                                                               : EffectKind::kOther;
-        built.fades = Fades(effect);
+        built.fades = IsFadeFamily(effect);
         built.target = TargetIndex(&motion->targets, target);
         built.animation = ReadAnimation(effect);
-        built.moves = Moves(built.animation);
+        built.moves = IsMovingEffect(built.animation);
         NoteUnrendered(effect, built, target, notes);
         motion->plan.effects.push_back(built);
       }
@@ -367,18 +377,16 @@ std::string CaughtText() {
   return Utf8(caught.getValueTypeName()) + (e.Message.isEmpty() ? "" : ": " + Utf8(e.Message));
 }
 
-}  // namespace
-
-SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
-                            std::vector<std::string>* notes) {
-  SlideMotion motion;
+// The transition into the slide and its sound; a cross-fade where it cannot be read.
+void ReadTransition(const uno::Reference<beans::XPropertySet>& page, SlideMotion* motion,
+                    std::vector<std::string>* notes) {
   try {
     const sal_Int16 type = OptionalProperty<sal_Int16>(page, "TransitionType", 0);
-    motion.plan.transition = XfadeTransitionFor(
+    motion->plan.transition = XfadeTransitionFor(
         type, OptionalProperty<sal_Int16>(page, "TransitionSubtype", 0),
         OptionalProperty<bool>(page, "TransitionDirection", true),
         static_cast<std::uint32_t>(OptionalProperty<sal_Int32>(page, "TransitionFadeColor", 0)));
-    if (!motion.plan.transition.empty()) motion.plan.transitionSeconds = TransitionSeconds(page);
+    if (!motion->plan.transition.empty()) motion->plan.transitionSeconds = TransitionSeconds(page);
     // The transition sound: a URL, or a flag that stops the sounds before it (nothing to play).
     MediaStart sound;
     sound.withTransition = true;
@@ -386,13 +394,19 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
     if (page->getPropertySetInfo()->hasPropertyByName(soundKey) &&
         (page->getPropertyValue(soundKey) >>= sound.url)) {
       sound.loop = OptionalProperty<bool>(page, "LoopSound", false);
-      if (!sound.url.isEmpty()) motion.media.push_back(sound);
+      if (!sound.url.isEmpty()) motion->media.push_back(sound);
     }
   } catch (const uno::Exception&) {
     notes->push_back("its transition cannot be read (" + CaughtText() + "); it cross-fades");
-    motion.plan.transition = "fade";
-    motion.plan.transitionSeconds = 1.0;
+    motion->plan.transition = "fade";
+    motion->plan.transitionSeconds = 1.0;
   }
+}
+
+// The slide's effects from its animation tree; none (a still, with its transition sound only) where
+// the tree cannot be read.
+void ReadAnimations(const uno::Reference<beans::XPropertySet>& page, SlideMotion* motion,
+                    std::vector<std::string>* notes) {
   try {
     uno::Reference<animations::XAnimationNodeSupplier> supplier(page, uno::UNO_QUERY);
     const uno::Reference<animations::XAnimationNode> root =
@@ -400,7 +414,7 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
     for (const auto& sequence : root.is() ? Children(root) : decltype(Children(root))()) {
       const sal_Int16 type = Int16Data(sequence, "node-type");
       if (type == presentation::EffectNodeType::MAIN_SEQUENCE) {
-        ReadMainSequence(page, sequence, &motion, notes);
+        ReadMainSequence(page, sequence, motion, notes);
       } else if (type == presentation::EffectNodeType::INTERACTIVE_SEQUENCE) {
         // Nobody clicks on a shape in a video: what a click on it starts never plays.
         const std::string note = "its effects started by a click on a shape (a trigger) are left out";
@@ -409,29 +423,42 @@ SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
     }
   } catch (const uno::Exception&) {
     notes->push_back("its animations cannot be read (" + CaughtText() + "); it shows as a still");
-    motion.plan.effects.clear();
-    motion.plan.clickSteps = 0;
-    motion.targets.clear();
-    motion.media.erase(std::remove_if(motion.media.begin(), motion.media.end(),
-                                      [](const MediaStart& m) { return !m.withTransition; }),
-                       motion.media.end());
+    motion->plan.effects.clear();
+    motion->plan.clickSteps = 0;
+    motion->targets.clear();
+    motion->media.erase(std::remove_if(motion->media.begin(), motion->media.end(),
+                                       [](const MediaStart& m) { return !m.withTransition; }),
+                        motion->media.end());
   }
-  motion.plan.targetCount = static_cast<int>(motion.targets.size());
+}
+
+// Each target's box in fractions of the page. A shape has a box; so has a paragraph, its shape's
+// (drawn from a copy of the deck, which finds the shape only among the page's own).
+void ReadTargetBoxes(const uno::Reference<beans::XPropertySet>& page, SlideMotion* motion) {
   const double width = OptionalProperty<sal_Int32>(page, "Width", 0),
                height = OptionalProperty<sal_Int32>(page, "Height", 0);
-  for (const MotionTarget& target : motion.targets) {
+  for (const MotionTarget& target : motion->targets) {
     SpriteBox box;
     uno::Reference<beans::XPropertySet> shape(target.shape, uno::UNO_QUERY);
     awt::Rectangle bounds;
-    // A shape has a box; so has a paragraph, its shape's (drawn from a copy of the deck, which finds
-    // the shape only among the page's own).
     if ((target.paragraph < 0 || target.onPage) && shape.is() && width > 0 && height > 0 &&
         shape->getPropertySetInfo()->hasPropertyByName("BoundRect") &&
         (shape->getPropertyValue("BoundRect") >>= bounds) && bounds.Width > 0 && bounds.Height > 0) {
       box = {bounds.X / width, bounds.Y / height, bounds.Width / width, bounds.Height / height};
     }
-    motion.plan.targetBoxes.push_back(box);
+    motion->plan.targetBoxes.push_back(box);
   }
+}
+
+}  // namespace
+
+SlideMotion ReadSlideMotion(const uno::Reference<beans::XPropertySet>& page,
+                            std::vector<std::string>* notes) {
+  SlideMotion motion;
+  ReadTransition(page, &motion, notes);
+  ReadAnimations(page, &motion, notes);
+  motion.plan.targetCount = static_cast<int>(motion.targets.size());
+  ReadTargetBoxes(page, &motion);
   return motion;
 }
 

@@ -24,7 +24,7 @@ const char* const kOfficeDocumentType = "/relationships/officeDocument";
 const char* const kSlideType = "/relationships/slide";
 
 template <std::size_t N>
-bool InNamespace(const std::string& uri, const char* const (&uris)[N]) {
+bool IsInNamespace(const std::string& uri, const char* const (&uris)[N]) {
   for (const char* u : uris) {
     if (uri == u) return true;
   }
@@ -33,7 +33,7 @@ bool InNamespace(const std::string& uri, const char* const (&uris)[N]) {
 
 template <std::size_t N>
 bool Is(const office::XmlName& name, const char* const (&uris)[N], const char* local) {
-  return name.local == local && InNamespace(name.uri, uris);
+  return name.local == local && IsInNamespace(name.uri, uris);
 }
 
 // The value of the attribute with one of these namespaces and this local name; null when absent.

@@ -178,7 +178,7 @@ std::string MaskExpression(MaskKind kind, const std::string& P) {
   }
 }
 
-bool Slides(MaskKind kind) {
+bool IsSlideMask(MaskKind kind) {
   return kind == MaskKind::kSlideFromLeft || kind == MaskKind::kSlideFromRight ||
          kind == MaskKind::kSlideFromTop || kind == MaskKind::kSlideFromBottom;
 }
@@ -200,185 +200,259 @@ std::string StillHold(const std::string& timeBase, std::int64_t frames, bool las
   return HoldChain(timeBase, 1, last ? 2 * frames - 1 : frames);
 }
 
-// The chain that draws one use of a sprite over the stream `base`, giving `out`: the sprite's picture
-// held for the stretch's frames, slid, masked and faded, turned, scaled, and laid over the base where
-// its centre stands in each frame. Steps that no frame needs are left out.
-std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, const std::string& in,
-                        const std::string& base, const std::string& out, const std::string& tag,
-                        VideoFrameSize size, const std::string& hold) {
-  const SpritePixels pixels = SpritePixelsFor(sprite.box, size);
+// What the frames of one use of a sprite ask of its chain, series by series.
+struct SpriteSeries {
+  SpritePixels pixels;
   std::vector<double> opacity, angle, x, y, w, h;
-  std::vector<MaskKind> kinds;
-  MaskKind slide = MaskKind::kNone;
-  bool turns = false;
+  std::vector<MaskKind> masks;       // drawn on the alpha plane, in the order they first come
+  MaskKind slide = MaskKind::kNone;  // the first mask that slides the content in from a side
+  bool turns = false;                // turned in some frame: drawn on a square canvas that holds any angle
+  bool scales = false;               // grown or shrunk in some frame
+  int canvas = 0;                    // the side of that square
+};
+
+// Opacity, angle and masks of each frame.
+void ReadLooks(const SpriteUse& use, SpriteSeries* series) {
   for (const SpriteFrame& f : use.frames) {
-    opacity.push_back(f.opacity);
-    angle.push_back(f.angle);
-    turns = turns || std::fabs(std::remainder(f.angle, 360.0)) > 0.01;
-    if (f.mask.kind != MaskKind::kNone && std::find(kinds.begin(), kinds.end(), f.mask.kind) == kinds.end()) {
-      if (!Slides(f.mask.kind))
-        kinds.push_back(f.mask.kind);
-      else if (slide == MaskKind::kNone)
-        slide = f.mask.kind;
+    series->opacity.push_back(f.opacity);
+    series->angle.push_back(f.angle);
+    series->turns = series->turns || std::fabs(std::remainder(f.angle, 360.0)) > 0.01;
+    std::vector<MaskKind>& masks = series->masks;
+    if (f.mask.kind != MaskKind::kNone && std::find(masks.begin(), masks.end(), f.mask.kind) == masks.end()) {
+      if (!IsSlideMask(f.mask.kind))
+        masks.push_back(f.mask.kind);
+      else if (series->slide == MaskKind::kNone)
+        series->slide = f.mask.kind;
     }
   }
-  const int canvas = 2 * static_cast<int>(std::ceil(std::hypot(pixels.width, pixels.height) / 2));
-  const int canvasW = turns ? canvas : pixels.width, canvasH = turns ? canvas : pixels.height;
-  bool scales = false;
+}
+
+// The size each frame draws the picture at, and where its top left corner stands.
+void ReadPlaces(const SpriteUse& use, VideoFrameSize size, SpriteSeries* series) {
+  const SpritePixels& pixels = series->pixels;
+  series->canvas = 2 * static_cast<int>(std::ceil(std::hypot(pixels.width, pixels.height) / 2));
+  const int canvasW = series->turns ? series->canvas : pixels.width;
+  const int canvasH = series->turns ? series->canvas : pixels.height;
   for (const SpriteFrame& f : use.frames)
-    scales = scales || std::fabs(f.scaleX - 1) > 1e-3 || std::fabs(f.scaleY - 1) > 1e-3;
+    series->scales = series->scales || std::fabs(f.scaleX - 1) > 1e-3 || std::fabs(f.scaleY - 1) > 1e-3;
   for (const SpriteFrame& f : use.frames) {
     const double sw = canvasW * std::fabs(f.scaleX), sh = canvasH * std::fabs(f.scaleY);
     const bool shown = f.visible && f.opacity > 0 && pixels.width * std::fabs(f.scaleX) >= 1 &&
                        pixels.height * std::fabs(f.scaleY) >= 1;
     // A scaled picture is held to four times the frame: a deck may ask for any scale, and the work
     // grows with the picture's size. The picture is placed by the size it is drawn at.
-    w.push_back(scales ? std::min(4.0 * size.width, std::max(2.0, std::round(sw))) : canvasW);
-    h.push_back(scales ? std::min(4.0 * size.height, std::max(2.0, std::round(sh))) : canvasH);
+    series->w.push_back(series->scales ? std::min(4.0 * size.width, std::max(2.0, std::round(sw))) : canvasW);
+    series->h.push_back(series->scales ? std::min(4.0 * size.height, std::max(2.0, std::round(sh)))
+                                       : canvasH);
     // Far outside the frame is as good as hidden; a deck's far-away place is held there.
     const bool near = std::fabs(f.centreX) < 100 && std::fabs(f.centreY) < 100;
-    x.push_back(shown && near ? f.centreX * size.width - w.back() / 2 : -100000);
-    y.push_back(near ? f.centreY * size.height - h.back() / 2 : -100000);
+    series->x.push_back(shown && near ? f.centreX * size.width - series->w.back() / 2 : -100000);
+    series->y.push_back(near ? f.centreY * size.height - series->h.back() / 2 : -100000);
   }
-  // the progress of a mask kind in each frame; 2 (all shown) where another one or none holds
-  auto progress = [&use](MaskKind kind) {
-    std::vector<double> p;
-    for (const SpriteFrame& f : use.frames) p.push_back(f.mask.kind == kind ? f.mask.progress : 2);
-    return p;
-  };
-  std::string text = in + "format=rgba," + hold;
+}
+
+// The progress of mask `kind` in each frame; 2 (all shown) where another one or none holds.
+std::vector<double> MaskProgress(const SpriteUse& use, MaskKind kind) {
+  std::vector<double> p;
+  for (const SpriteFrame& f : use.frames) p.push_back(f.mask.kind == kind ? f.mask.progress : 2);
+  return p;
+}
+
+// The content slides in from a side, cut to its box: a window over the picture and a transparent
+// twin beside it. `progress` is an expression of the frame number.
+std::string SlideWindow(MaskKind slide, const std::string& progress, const SpritePixels& pixels) {
   const std::string W = std::to_string(pixels.width), H = std::to_string(pixels.height);
-  if (slide != MaskKind::kNone) {
-    // The content slides in from a side, cut to its box: a window over the picture and a transparent
-    // twin beside it.
-    const std::string P = "min(1," + FramesExpression(progress(slide), "n", kFractionTolerance) + ")";
-    switch (slide) {
-      case MaskKind::kSlideFromBottom:
-        text += ",pad=" + W + ":2*" + H + ":0:" + H + ":color=black@0,crop=" + W + ":" + H + ":0:'" + H +
-                "*" + P + "'";
-        break;
-      case MaskKind::kSlideFromTop:
-        text += ",pad=" + W + ":2*" + H + ":0:0:color=black@0,crop=" + W + ":" + H + ":0:'" + H + "*(1-" + P +
-                ")'";
-        break;
-      case MaskKind::kSlideFromRight:
-        text += ",pad=2*" + W + ":" + H + ":" + W + ":0:color=black@0,crop=" + W + ":" + H + ":'" + W + "*" +
-                P + "':0";
-        break;
-      default:
-        text += ",pad=2*" + W + ":" + H + ":0:0:color=black@0,crop=" + W + ":" + H + ":'" + W + "*(1-" + P +
-                ")':0";
-        break;
-    }
+  const std::string& P = progress;
+  switch (slide) {
+    case MaskKind::kSlideFromBottom:
+      return ",pad=" + W + ":2*" + H + ":0:" + H + ":color=black@0,crop=" + W + ":" + H + ":0:'" + H + "*" +
+             P + "'";
+    case MaskKind::kSlideFromTop:
+      return ",pad=" + W + ":2*" + H + ":0:0:color=black@0,crop=" + W + ":" + H + ":0:'" + H + "*(1-" + P +
+             ")'";
+    case MaskKind::kSlideFromRight:
+      return ",pad=2*" + W + ":" + H + ":" + W + ":0:color=black@0,crop=" + W + ":" + H + ":'" + W + "*" + P +
+             "':0";
+    default:
+      return ",pad=2*" + W + ":" + H + ":0:0:color=black@0,crop=" + W + ":" + H + ":'" + W + "*(1-" + P +
+             ")':0";
   }
-  const bool fades = std::any_of(opacity.begin(), opacity.end(), [](double o) { return o < 0.999; });
-  if (fades || !kinds.empty()) {
-    // Opacity and masks change the alpha plane alone.
-    std::string alpha = "lum(X,Y)";
-    if (fades) alpha += "*(" + FramesExpression(opacity, "N", kFractionTolerance) + ")";
-    for (MaskKind kind : kinds)
-      alpha +=
-          "*" + MaskExpression(kind, "(" + FramesExpression(progress(kind), "N", kFractionTolerance) + ")");
-    const std::string colour = "[" + tag + "c]", plane = "[" + tag + "a]", masked = "[" + tag + "m]";
-    text += ",split" + colour + plane + ";\n" + plane + "alphaextract,geq=lum='" + alpha + "'" + masked +
-            ";\n" + colour + masked + "alphamerge";
+}
+
+// Opacity and masks change the alpha plane alone: the stream split into colour and alpha, the alpha
+// multiplied, merged again. Nothing where no frame fades or is masked.
+std::string AlphaSteps(const SpriteUse& use, const SpriteSeries& series, const std::string& tag) {
+  const bool fades =
+      std::any_of(series.opacity.begin(), series.opacity.end(), [](double o) { return o < 0.999; });
+  if (!fades && series.masks.empty()) return "";
+  std::string alpha = "lum(X,Y)";
+  if (fades) alpha += "*(" + FramesExpression(series.opacity, "N", kFractionTolerance) + ")";
+  for (MaskKind kind : series.masks)
+    alpha += "*" + MaskExpression(
+                       kind, "(" + FramesExpression(MaskProgress(use, kind), "N", kFractionTolerance) + ")");
+  const std::string colour = "[" + tag + "c]", plane = "[" + tag + "a]", masked = "[" + tag + "m]";
+  return ",split" + colour + plane + ";\n" + plane + "alphaextract,geq=lum='" + alpha + "'" + masked + ";\n" +
+         colour + masked + "alphamerge";
+}
+
+// The turn and the scale of each frame; nothing for what no frame needs.
+std::string TurnAndScale(const SpriteSeries& series) {
+  std::string text;
+  if (series.turns) {
+    text += ",rotate=a='(" + FramesExpression(series.angle, "n", kAngleTolerance) +
+            ")*PI/180':ow=" + std::to_string(series.canvas) + ":oh=" + std::to_string(series.canvas) +
+            ":c=black@0";
   }
-  if (turns) {
-    text += ",rotate=a='(" + FramesExpression(angle, "n", kAngleTolerance) +
-            ")*PI/180':ow=" + std::to_string(canvas) + ":oh=" + std::to_string(canvas) + ":c=black@0";
+  if (series.scales) {
+    text += ",scale=w='" + FramesExpression(series.w, "n", kPixelTolerance) + "':h='" +
+            FramesExpression(series.h, "n", kPixelTolerance) + "':eval=frame";
   }
-  if (scales) {
-    text += ",scale=w='" + FramesExpression(w, "n", kPixelTolerance) + "':h='" +
-            FramesExpression(h, "n", kPixelTolerance) + "':eval=frame";
-  }
-  const std::string sprite_label = "[" + tag + "]";
-  text += sprite_label + ";\n" + base + sprite_label + "overlay=x='" +
-          FramesExpression(x, "n", kPixelTolerance) + "':y='" + FramesExpression(y, "n", kPixelTolerance) +
-          "':eval=frame:format=yuv420" + out + ";\n";
   return text;
 }
 
-bool Same(const SpriteFrame& a, const SpriteFrame& b) {
+// The chain that draws one use of a sprite over the stream `base`, giving `out`: the sprite's picture
+// held for the stretch's frames, slid, masked and faded, turned, scaled, and laid over the base where
+// its centre stands in each frame. Steps that no frame needs are left out.
+std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, const std::string& in,
+                        const std::string& base, const std::string& out, const std::string& tag,
+                        VideoFrameSize size, const std::string& hold) {
+  SpriteSeries series;
+  series.pixels = SpritePixelsFor(sprite.box, size);
+  ReadLooks(use, &series);
+  ReadPlaces(use, size, &series);
+  std::string text = in + "format=rgba," + hold;
+  if (series.slide != MaskKind::kNone) {
+    const std::string progress =
+        "min(1," + FramesExpression(MaskProgress(use, series.slide), "n", kFractionTolerance) + ")";
+    text += SlideWindow(series.slide, progress, series.pixels);
+  }
+  text += AlphaSteps(use, series, tag) + TurnAndScale(series);
+  const std::string spriteLabel = "[" + tag + "]";
+  text += spriteLabel + ";\n" + base + spriteLabel + "overlay=x='" +
+          FramesExpression(series.x, "n", kPixelTolerance) + "':y='" +
+          FramesExpression(series.y, "n", kPixelTolerance) + "':eval=frame:format=yuv420" + out + ";\n";
+  return text;
+}
+
+bool IsSameFrame(const SpriteFrame& a, const SpriteFrame& b) {
   return a.visible == b.visible && a.centreX == b.centreX && a.centreY == b.centreY && a.scaleX == b.scaleX &&
          a.scaleY == b.scaleY && a.angle == b.angle && a.opacity == b.opacity && a.mask.kind == b.mask.kind &&
          a.mask.progress == b.mask.progress;
 }
 
 // Whether every sprite over the stretch stands still all through it.
-bool Static(const TimelineItem& item) {
+bool IsStatic(const TimelineItem& item) {
   for (const SpriteUse& use : item.sprites)
     for (const SpriteFrame& frame : use.frames)
-      if (!Same(frame, use.frames.front())) return false;
+      if (!IsSameFrame(frame, use.frames.front())) return false;
   return true;
 }
 
-PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
-                               VideoFrameSize size, int framesPerSecond) {
-  PictureChains part;
-  // Each sprite's picture is an input of its own, split into one stream per use.
-  const std::size_t firstSprite = timeline.media.size() + 2;
-  std::vector<int> spriteUses(timeline.sprites.size(), 0);
-  for (const TimelineItem& item : timeline.items)
-    for (const SpriteUse& use : item.sprites) ++spriteUses[static_cast<std::size_t>(use.sprite)];
-  for (std::size_t s = 0; s < spriteUses.size(); ++s) {
-    if (spriteUses[s] == 0) continue;
-    part.chains += "[" + std::to_string(firstSprite + s) + ":v]split=" + std::to_string(spriteUses[s]);
-    for (int u = 0; u < spriteUses[s]; ++u)
-      part.chains += "[q" + std::to_string(s) + "u" + std::to_string(u) + "]";
-    part.chains += ";\n";
+// Writes the pictures' part of the graph, item by item.
+class PictureChainWriter {
+ public:
+  PictureChainWriter(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
+                     VideoFrameSize size, int framesPerSecond)
+      : timeline_(timeline),
+        pictureNames_(pictureNames),
+        size_(size),
+        framesPerSecond_(framesPerSecond),
+        // Time base 1/(2 fps): a still's second frame can then stand at half its length, which is where
+        // the concat filter needs it to hold the still for its whole length.
+        timeBase_("settb=1/" + std::to_string(2 * framesPerSecond)),
+        spriteUsed_(timeline.sprites.size(), 0) {}
+
+  PictureChains Write() {
+    SplitSprites();
+    for (std::size_t i = 0; i < timeline_.items.size(); ++i) WriteItem(i);
+    return part_;
   }
-  std::vector<int> spriteUsed(timeline.sprites.size(), 0);
-  auto use = [&](int picture) {
-    part.list += "file " + QuoteListPath(pictureNames[static_cast<std::size_t>(picture)]) + "\n";
-    return "[u" + std::to_string(part.uses++) + "]";
-  };
-  // Time base 1/(2 fps): a still's second frame can then stand at half its length, which is where
-  // the concat filter needs it to hold the still for its whole length.
-  const std::string timeBase = "settb=1/" + std::to_string(2 * framesPerSecond);
-  for (std::size_t i = 0; i < timeline.items.size(); ++i) {
-    const TimelineItem& item = timeline.items[i];
+
+ private:
+  // Each sprite's picture is an input of its own, split into one stream per use.
+  void SplitSprites() {
+    const std::size_t firstSprite = timeline_.media.size() + 2;
+    std::vector<int> spriteUses(timeline_.sprites.size(), 0);
+    for (const TimelineItem& item : timeline_.items)
+      for (const SpriteUse& use : item.sprites) ++spriteUses[static_cast<std::size_t>(use.sprite)];
+    for (std::size_t s = 0; s < spriteUses.size(); ++s) {
+      if (spriteUses[s] == 0) continue;
+      part_.chains += "[" + std::to_string(firstSprite + s) + ":v]split=" + std::to_string(spriteUses[s]);
+      for (int u = 0; u < spriteUses[s]; ++u)
+        part_.chains += "[q" + std::to_string(s) + "u" + std::to_string(u) + "]";
+      part_.chains += ";\n";
+    }
+  }
+
+  // The next use of `picture`: a frame of the concat list, as the stream it is split into.
+  std::string Use(int picture) {
+    part_.list += "file " + QuoteListPath(pictureNames_[static_cast<std::size_t>(picture)]) + "\n";
+    return "[u" + std::to_string(part_.uses++) + "]";
+  }
+
+  // `uses` drawn one over the other, from stream `first` to stream `last`.
+  void DrawSprites(const std::vector<const SpriteUse*>& uses, const std::string& prefix,
+                   const std::string& first, const std::string& last, const std::string& hold) {
+    for (std::size_t k = 0; k < uses.size(); ++k) {
+      const std::size_t s = static_cast<std::size_t>(uses[k]->sprite);
+      const std::string in = "[q" + std::to_string(s) + "u" + std::to_string(spriteUsed_[s]++) + "]";
+      const std::string base = k == 0 ? first : "[" + prefix + std::to_string(k) + "]";
+      const std::string out = k + 1 == uses.size() ? last : "[" + prefix + std::to_string(k + 1) + "]";
+      part_.chains += SpriteChain(*uses[k], timeline_.sprites[s], in, base, out,
+                                  prefix + "k" + std::to_string(k), size_, hold);
+    }
+  }
+
+  void WriteItem(std::size_t i) {
+    const TimelineItem& item = timeline_.items[i];
     const std::string label = "[s" + std::to_string(i) + "]";
     std::vector<const SpriteUse*> over, outgoing;
     for (const SpriteUse& sprite : item.sprites) (sprite.outgoing && item.join ? outgoing : over).push_back(&sprite);
     const std::string under = over.empty() ? label : "[s" + std::to_string(i) + "b0]";
     // A sprite is held like its stretch: a frame per frame time, or the still's two frames.
-    const bool still = !item.join && Static(item);
-    const std::string hold = still ? StillHold(timeBase, item.frames, i + 1 == timeline.items.size())
-                                   : MovingHold(timeBase, item.frames);
-    auto drawSprites = [&](const std::vector<const SpriteUse*>& uses, const std::string& prefix,
-                           const std::string& first, const std::string& last) {
-      for (std::size_t k = 0; k < uses.size(); ++k) {
-        const std::size_t s = static_cast<std::size_t>(uses[k]->sprite);
-        const std::string in = "[q" + std::to_string(s) + "u" + std::to_string(spriteUsed[s]++) + "]";
-        const std::string base = k == 0 ? first : "[" + prefix + std::to_string(k) + "]";
-        const std::string out = k + 1 == uses.size() ? last : "[" + prefix + std::to_string(k + 1) + "]";
-        part.chains += SpriteChain(*uses[k], timeline.sprites[s], in, base, out, prefix + "k" + std::to_string(k),
-                                   size, hold);
-      }
-    };
+    const bool last = i + 1 == timeline_.items.size();
+    const bool still = !item.join && IsStatic(item);
+    const std::string hold =
+        still ? StillHold(timeBase_, item.frames, last) : MovingHold(timeBase_, item.frames);
     if (item.join) {
-      // The pictures are held for the join's frames, one frame per frame time, and cross over; a shape
-      // that the outgoing slide leaves moved is drawn on its picture first.
-      const std::string held = MovingHold(timeBase, item.frames);
-      const std::string a = "[j" + std::to_string(i) + "a]", b = "[j" + std::to_string(i) + "b]";
-      const std::string prefix = "j" + std::to_string(i) + "o";
-      const std::string from = use(item.from), to = use(item.to);
-      part.chains += from + held + (outgoing.empty() ? a : "[" + prefix + "0]") + ";\n";
-      drawSprites(outgoing, prefix, "[" + prefix + "0]", a);
-      part.chains += to + held + IncomingFade(item, framesPerSecond) + b + ";\n" +
-                     JoinBlend(item, a, b, under, framesPerSecond);
-    } else if (!item.sprites.empty() && !Static(item)) {
+      WriteJoin(i, item, outgoing, under, hold);
+    } else if (!item.sprites.empty() && !IsStatic(item)) {
       // Under a moving sprite a still has a frame per frame time.
-      part.chains += use(item.picture) + MovingHold(timeBase, item.frames) + under + ";\n";
+      part_.chains += Use(item.picture) + MovingHold(timeBase_, item.frames) + under + ";\n";
     } else {
       // The last still closes the video with a frame that ends exactly at its end.
-      const bool last = i + 1 == timeline.items.size();
-      part.chains += use(item.picture) + StillHold(timeBase, item.frames, last) + under + ";\n";
+      part_.chains += Use(item.picture) + StillHold(timeBase_, item.frames, last) + under + ";\n";
     }
-    drawSprites(over, "s" + std::to_string(i) + "b", under, label);
-    part.joined += label;
+    DrawSprites(over, "s" + std::to_string(i) + "b", under, label, hold);
+    part_.joined += label;
   }
-  return part;
+
+  // The pictures are held for the join's frames, one frame per frame time, and cross over; a shape
+  // that the outgoing slide leaves moved is drawn on its picture first.
+  void WriteJoin(std::size_t i, const TimelineItem& item, const std::vector<const SpriteUse*>& outgoing,
+                 const std::string& under, const std::string& hold) {
+    const std::string held = MovingHold(timeBase_, item.frames);
+    const std::string a = "[j" + std::to_string(i) + "a]", b = "[j" + std::to_string(i) + "b]";
+    const std::string prefix = "j" + std::to_string(i) + "o";
+    const std::string from = Use(item.from), to = Use(item.to);
+    part_.chains += from + held + (outgoing.empty() ? a : "[" + prefix + "0]") + ";\n";
+    DrawSprites(outgoing, prefix, "[" + prefix + "0]", a, hold);
+    part_.chains += to + held + IncomingFade(item, framesPerSecond_) + b + ";\n" +
+                    JoinBlend(item, a, b, under, framesPerSecond_);
+  }
+
+  const VideoTimeline& timeline_;
+  const std::vector<std::string>& pictureNames_;
+  VideoFrameSize size_;
+  int framesPerSecond_;
+  std::string timeBase_;
+  std::vector<int> spriteUsed_;  // each sprite's uses drawn so far
+  PictureChains part_;
+};
+
+PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
+                               VideoFrameSize size, int framesPerSecond) {
+  return PictureChainWriter(timeline, pictureNames, size, framesPerSecond).Write();
 }
 
 // The concat input scaled to the frame and cut into one stream per use.

@@ -36,12 +36,13 @@
 #include <vector>
 
 #include "formats/zip_writer.h"
+#include "system/office_sandbox.h"
 #include "uno/deck_loading.h"
 #include "uno/helper_error.h"
 #include "uno/office_instance.h"
-#include "system/office_sandbox.h"
 #include "uno/slide_content.h"
 #include "uno/uno_text.h"
+#include "util/debug_print.h"
 #include "util/paths.h"
 #include "util/printable_text.h"
 #include "video/deck_copies.h"
@@ -115,9 +116,8 @@ std::vector<SlideTiming> DeckTimings(const uno::Reference<uno::XComponentContext
     std::vector<SlideTiming> timings = ReadPptxSlideTimings(streamPart);
     return timings.empty() ? ReadOdpSlideTimings(streamPart) : timings;
   } catch (const uno::Exception& e) {
-    std::fprintf(stderr,
-                 "[DEBUG] \"%s\" is no package that can be read (%s): LibreOffice's slide times are used\n",
-                 PrintableText(deckPath).c_str(), PrintableText(Utf8(e.Message)).c_str());
+    DebugLine("\"%s\" is no package that can be read (%s): LibreOffice's slide times are used",
+              PrintableText(deckPath).c_str(), PrintableText(Utf8(e.Message)).c_str());
     return {};
   }
 }
@@ -146,7 +146,7 @@ class SlideVideoExport : public VideoExport {
     if (status == kVideoStatusDone) progress_.ReportEncoded();
     // slidarex shows the helper's diagnostics under -debug only.
     if (status == kVideoStatusFailed && !reported_) {
-      std::fprintf(stderr, "[DEBUG] The video export failed: %s\n", encoding_->FailureText().c_str());
+      DebugLine("The video export failed: %s", encoding_->FailureText().c_str());
       reported_ = true;
     }
     return status;
@@ -171,15 +171,14 @@ std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
     std::vector<std::string> notes;
     SlideMotion motion = ReadSlideMotion(pages[i], &notes);
     for (const std::string& note : notes) {
-      std::fprintf(stderr, "[DEBUG] Slide %zu of \"%s\": %s.\n", i + 1,
-                   PrintableText(UserPath(job.stageRoot, job.deckPath)).c_str(), PrintableText(note).c_str());
+      DebugLine("Slide %zu of \"%s\": %s.", i + 1,
+                PrintableText(UserPath(job.stageRoot, job.deckPath)).c_str(), PrintableText(note).c_str());
     }
     if (!motion.plan.transition.empty() || !motion.plan.effects.empty()) {
-      std::fprintf(stderr,
-                   "[DEBUG] Slide %zu: transition %s (%.2f s), %d click steps, %zu effects on %d targets.\n",
-                   i + 1, motion.plan.transition.empty() ? "none" : motion.plan.transition.c_str(),
-                   motion.plan.transitionSeconds, motion.plan.clickSteps, motion.plan.effects.size(),
-                   motion.plan.targetCount);
+      DebugLine("Slide %zu: transition %s (%.2f s), %d click steps, %zu effects on %d targets.", i + 1,
+                motion.plan.transition.empty() ? "none" : motion.plan.transition.c_str(),
+                motion.plan.transitionSeconds, motion.plan.clickSteps, motion.plan.effects.size(),
+                motion.plan.targetCount);
     }
     const SlideTiming office = OfficeTiming(pages[i]);
     const SlideTiming& timing = timings.empty() ? office : timings[i];
@@ -459,7 +458,7 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
       else if (!file.empty() && seconds == 0)
         why = "\"" + file + "\" has nothing that plays";
       if (!why.empty()) {
-        std::fprintf(stderr, "[DEBUG] Slide %zu: media skipped: %s.\n", i + 1, PrintableText(why).c_str());
+        DebugLine("Slide %zu: media skipped: %s.", i + 1, PrintableText(why).c_str());
         continue;
       }
       const uno::Reference<beans::XPropertySet> shape(start.shape, uno::UNO_QUERY);
@@ -467,8 +466,8 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
       media.file = file;
       media.seconds = seconds;
       if (std::fabs(probe.seconds - seconds) > 1)
-        std::fprintf(stderr, "[DEBUG] Slide %zu: \"%s\" claims %.2f s and plays %.2f s.\n", i + 1,
-                     file.c_str(), probe.seconds, seconds);
+        DebugLine("Slide %zu: \"%s\" claims %.2f s and plays %.2f s.", i + 1, file.c_str(), probe.seconds,
+                  seconds);
       media.sound = probe.sound;
       media.picture = picture;
       if (picture) media.area = ShapeArea(start.shape, pages[i]);
@@ -479,9 +478,8 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
       const std::string when = media.withTransition ? "with the transition"
                                : media.step == 0    ? "with the slide"
                                                     : "on click step " + std::to_string(media.step);
-      std::fprintf(stderr, "[DEBUG] Slide %zu: %s \"%s\" (%.2f s)%s, %s.\n", i + 1,
-                   picture ? "movie" : "sound", PrintableText(file).c_str(), media.seconds,
-                   media.loop ? " looping" : "", when.c_str());
+      DebugLine("Slide %zu: %s \"%s\" (%.2f s)%s, %s.", i + 1, picture ? "movie" : "sound",
+                PrintableText(file).c_str(), media.seconds, media.loop ? " looping" : "", when.c_str());
       motion.plan.media.push_back(media);
     }
   }
@@ -493,9 +491,9 @@ void PrintSchedule(const VideoTimeline& timeline, const std::string& deckPath) {
   for (const TimelineSlide& slide : timeline.schedule) {
     for (const TimelineSlide::CutMedia& cut : slide.cut) {
       // The slide show would play it on while nobody clicks; the video moves on by the timing rule.
-      std::fprintf(stderr, "[DEBUG] Slide %d of \"%s\": \"%s\" is cut where the slide ends (%.2f s of its %.2f s).\n",
-                   slide.slide + 1, PrintableText(deckPath).c_str(), PrintableText(cut.file).c_str(), cut.played,
-                   cut.seconds);
+      DebugLine("Slide %d of \"%s\": \"%s\" is cut where the slide ends (%.2f s of its %.2f s).",
+                slide.slide + 1, PrintableText(deckPath).c_str(), PrintableText(cut.file).c_str(), cut.played,
+                cut.seconds);
     }
     std::string clicks;
     for (double click : slide.clicks) {
@@ -503,10 +501,73 @@ void PrintSchedule(const VideoTimeline& timeline, const std::string& deckPath) {
       std::snprintf(text, sizeof text, "%s%.3f s", clicks.empty() ? "" : ", ", click);
       clicks += text;
     }
-    std::fprintf(stderr, "[DEBUG] Slide %d plays from %.3f s to %.3f s, its transition from %.3f s; clicks at: %s; %s.\n",
-                 slide.slide + 1, slide.start, slide.end, slide.transitionStart, clicks.empty() ? "none" : clicks.c_str(),
-                 slide.advancesByItself ? "it moves on by itself" : "it moves on at a click");
+    DebugLine("Slide %d plays from %.3f s to %.3f s, its transition from %.3f s; clicks at: %s; %s.",
+              slide.slide + 1, slide.start, slide.end, slide.transitionStart,
+              clicks.empty() ? "none" : clicks.c_str(),
+              slide.advancesByItself ? "it moves on by itself" : "it moves on at a click");
   }
+}
+
+// The slides' plans past the gate: its notes as lines, its refusal as the save's failure.
+std::vector<SlidePlan> GatedPlans(const std::vector<SlideMotion>& motions, double defaultSlideSeconds) {
+  std::vector<SlidePlan> plans;
+  for (const SlideMotion& motion : motions) plans.push_back(motion.plan);
+  const GateResult gate = PassThroughGate(&plans, defaultSlideSeconds);
+  for (const std::string& note : gate.notes) DebugLine("%s.", note.c_str());
+  if (!gate.refusal.empty()) throw SaveError(gate.refusal);
+  return plans;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The files that the encoder reads: the concat list of the pictures, the filter graph, the chapters.
+struct EncoderFiles {
+  std::string list, filter, chapters;
+};
+
+EncoderFiles WriteEncoderFiles(const VideoExportJob& job, const ScratchFolder& folder,
+                               const VideoTimeline& timeline, const std::vector<std::string>& names,
+                               VideoFrameSize size) {
+  const int fps = job.settings.framesPerSecond;
+  const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, fps);
+  const EncoderFiles files{folder.Join("pictures.txt"), folder.Join("graph.txt"),
+                           folder.Join("chapters.txt")};
+  const std::string chapters = FfmetadataText(ChaptersFor(timeline, SlideTitles(job.document)), fps);
+  for (const auto& [path, text] :
+       {std::make_pair(files.list, scripts.list), std::make_pair(files.filter, scripts.filter),
+        std::make_pair(files.chapters, chapters)}) {
+    std::ofstream out(path);
+    out << text;
+    out.close();
+    if (!out) throw SaveError(CallFailed("write(\"" + path + "\")"));
+  }
+  return files;
+}
+
+// The one ffmpeg run that makes the video from the files, watched for its progress.
+std::unique_ptr<VideoEncoding> StartEncoding(const VideoExportJob& job, const ScratchFolder& folder,
+                                             const VideoTimeline& timeline, const EncoderFiles& files,
+                                             const std::vector<std::string>& sprites, VideoFrameSize size,
+                                             ExportProgress* progress) {
+  const int fps = job.settings.framesPerSecond;
+  VideoEncoding::Job encode;
+  encode.partPath = folder.Join("video.part");
+  encode.outputPath = job.outputPath;
+  encode.logPath = folder.Join("encoder.log");
+  encode.arguments = WithChapters(EncoderArguments("ffmpeg", files.list, files.filter, encode.partPath,
+                                                   timeline.totalFrames, fps, timeline.media, sprites),
+                                  files.chapters);
+  progress->WatchEncoder(&encode.arguments, folder.Join("progress.txt"), double(timeline.totalFrames) / fps);
+  encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, fps, size);
+  // A video that falls short by more than a frame per slide was cut off (a full disk, a killed encoder).
+  encode.expectedSeconds = double(timeline.totalFrames) / fps;
+  encode.toleranceSeconds = double(timeline.shownSlides + 1) / fps;
+  std::string error;
+  std::unique_ptr<VideoEncoding> encoding = VideoEncoding::Start(encode, &error);
+  if (!encoding) throw SaveError(error);
+  return encoding;
 }
 
 }  // namespace
@@ -521,24 +582,18 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   const VideoFrameSize size =
       VideoFrameSizeFor(OptionalProperty<sal_Int32>(pages[0], "Width", 0),
                         OptionalProperty<sal_Int32>(pages[0], "Height", 0), job.settings.lines);
-  std::vector<SlidePlan> plans;
-  for (const SlideMotion& motion : motions) plans.push_back(motion.plan);
-  const int fps = job.settings.framesPerSecond;
   const auto planStart = std::chrono::steady_clock::now();
-  const GateResult gate = PassThroughGate(&plans, job.settings.defaultSlideSeconds);
-  for (const std::string& note : gate.notes) std::fprintf(stderr, "[DEBUG] %s.\n", note.c_str());
-  if (!gate.refusal.empty()) throw SaveError(gate.refusal);
+  std::vector<SlidePlan> plans = GatedPlans(motions, job.settings.defaultSlideSeconds);
   // Only now is anything drawn: the moving paragraphs, cut to their lines, give their boxes to the plan.
   DeckCopies copies(job);
   const ParagraphPictures paragraphs = MeasureParagraphs(pages, &motions, *folder, size, &copies);
   for (std::size_t i = 0; i < plans.size(); ++i) plans[i].targetBoxes = motions[i].plan.targetBoxes;
-  const VideoTimeline timeline = PlanVideoTimeline(plans, job.settings.defaultSlideSeconds, fps);
-  if (timeline.totalFrames == 0)
-    throw SaveError("no slide of the presentation is shown for any time");
-  std::fprintf(stderr, "[DEBUG] The video is planned in %.2f s: %lld frames, %zu pictures, %zu sprites.\n",
-               std::chrono::duration<double>(std::chrono::steady_clock::now() - planStart).count(),
-               static_cast<long long>(timeline.totalFrames), timeline.pictures.size(),
-               timeline.sprites.size());
+  const VideoTimeline timeline =
+      PlanVideoTimeline(plans, job.settings.defaultSlideSeconds, job.settings.framesPerSecond);
+  if (timeline.totalFrames == 0) throw SaveError("no slide of the presentation is shown for any time");
+  DebugLine("The video is planned in %.2f s: %lld frames, %zu pictures, %zu sprites.",
+            SecondsSince(planStart), static_cast<long long>(timeline.totalFrames), timeline.pictures.size(),
+            timeline.sprites.size());
   PrintSchedule(timeline, UserPath(job.stageRoot, job.deckPath));
 
   const auto renderStart = std::chrono::steady_clock::now();
@@ -547,39 +602,13 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
       RenderPictures(job, pages, motions, timeline, *folder, size, progress, &copies);
   const std::vector<std::string> sprites =
       RenderSprites(job, pages, motions, timeline, *folder, size, paragraphs, &copies);
-  std::fprintf(stderr,
-               "[DEBUG] %zu pictures and %zu sprites rendered in %.2f s; %d copies of the deck loaded in %.2f s, "
-               "their paragraphs hidden in %.2f s, drawn from in %.2f s.\n",
-               names.size(), sprites.size(),
-               std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count(),
-               copies.loads(), copies.loadSeconds(), copies.changeSeconds(), copies.drawSeconds());
-  const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, fps);
-  const std::string listPath = folder->Join("pictures.txt");
-  const std::string filterPath = folder->Join("graph.txt");
-  const std::string chaptersPath = folder->Join("chapters.txt");
-  const std::string chapters = FfmetadataText(ChaptersFor(timeline, SlideTitles(job.document)), fps);
-  for (const auto& [path, text] : {std::make_pair(listPath, scripts.list), std::make_pair(filterPath, scripts.filter),
-                                   std::make_pair(chaptersPath, chapters)}) {
-    std::ofstream out(path);
-    out << text;
-    out.close();
-    if (!out) throw SaveError(CallFailed("write(\"" + path + "\")"));
-  }
-
-  VideoEncoding::Job encode;
-  encode.partPath = folder->Join("video.part");
-  encode.outputPath = job.outputPath;
-  encode.logPath = folder->Join("encoder.log");
-  encode.arguments = WithChapters(EncoderArguments("ffmpeg", listPath, filterPath, encode.partPath,
-                                                   timeline.totalFrames, fps, timeline.media, sprites),
-                                  chaptersPath);
-  progress.WatchEncoder(&encode.arguments, folder->Join("progress.txt"), double(timeline.totalFrames) / fps);
-  encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, fps, size);
-  // A video that falls short by more than a frame per slide was cut off (a full disk, a killed encoder).
-  encode.expectedSeconds = double(timeline.totalFrames) / fps;
-  encode.toleranceSeconds = double(timeline.shownSlides + 1) / fps;
-  std::string error;
-  std::unique_ptr<VideoEncoding> encoding = VideoEncoding::Start(encode, &error);
-  if (!encoding) throw SaveError(error);
+  DebugLine(
+      "%zu pictures and %zu sprites rendered in %.2f s; %d copies of the deck loaded in %.2f s, "
+      "their paragraphs hidden in %.2f s, drawn from in %.2f s.",
+      names.size(), sprites.size(), SecondsSince(renderStart), copies.loads(), copies.loadSeconds(),
+      copies.changeSeconds(), copies.drawSeconds());
+  const EncoderFiles files = WriteEncoderFiles(job, *folder, timeline, names, size);
+  std::unique_ptr<VideoEncoding> encoding =
+      StartEncoding(job, *folder, timeline, files, sprites, size, &progress);
   return std::make_unique<SlideVideoExport>(std::move(folder), std::move(encoding), std::move(progress));
 }

@@ -22,7 +22,8 @@ class TimelineBuilder {
  public:
   explicit TimelineBuilder(VideoTimeline* timeline) : timeline_(timeline) {}
 
-  int Picture(int slide, const std::vector<bool>& shown) {
+  // The picture of `slide` with `shown`: made the first time it is asked for, shared after.
+  int PictureOf(int slide, const std::vector<bool>& shown) {
     auto key = std::make_pair(slide, shown);
     auto found = index_.find(key);
     if (found != index_.end()) return found->second;
@@ -32,7 +33,7 @@ class TimelineBuilder {
     return picture;
   }
 
-  void Still(int picture, double start, double end) {
+  void AddStill(int picture, double start, double end) {
     TimedItem timed;
     timed.item.picture = picture;
     timed.start = start;
@@ -41,20 +42,20 @@ class TimelineBuilder {
   }
 
   // A sound or movie from `start` to `end` (seconds in the video); a negative end: the end of the video.
-  void Media(const SlideMedia& media, double start, double end) { media_.push_back({media, start, end}); }
+  void AddMedia(const SlideMedia& media, double start, double end) { media_.push_back({media, start, end}); }
 
   // A sprite from `start` to `end` (seconds in the video), its effects timed from `slideStart`; it
   // stands still from `settle` on.
-  void Sprite(int slide, int target, const SpriteBox& box, std::vector<EffectAnimation> effects,
-              bool visibleAtStart, double slideStart, double start, double settle, double end) {
+  void AddSprite(int slide, int target, const SpriteBox& box, std::vector<EffectAnimation> effects,
+                 bool visibleAtStart, double slideStart, double start, double settle, double end) {
     const int sprite = static_cast<int>(timeline_->sprites.size());
     timeline_->sprites.push_back({slide, target, box});
     tracks_.push_back({sprite, std::move(effects), visibleAtStart, slideStart, start, settle, end, false});
   }
 
-  // The last sprite `sprite` (as Sprite made it) also drawn on the outgoing side of the join from
+  // The last sprite `sprite` (as AddSprite made it) also drawn on the outgoing side of the join from
   // `start` to `end`.
-  void Outgoing(int sprite, double start, double end) {
+  void AddOutgoing(int sprite, double start, double end) {
     for (auto it = tracks_.rbegin(); it != tracks_.rend(); ++it) {
       if (it->sprite != sprite || it->outgoing) continue;
       Track carried = *it;
@@ -69,7 +70,7 @@ class TimelineBuilder {
 
   int SpriteCount() const { return static_cast<int>(timeline_->sprites.size()); }
 
-  void Join(int from, int to, const std::string& transition, double start, double end) {
+  void AddJoin(int from, int to, const std::string& transition, double start, double end) {
     TimedItem timed;
     timed.item.join = true;
     timed.item.from = from;
@@ -344,46 +345,84 @@ std::vector<bool> Applied(std::vector<bool> shown, const std::vector<std::pair<i
   return shown;
 }
 
-}  // namespace
+// How many click steps the slide has: as many as it says, or as its effects name.
+int ClickSteps(const SlidePlan& slide) {
+  int steps = std::max(0, slide.clickSteps);
+  for (const BuildEffect& effect : slide.effects) steps = std::max(steps, effect.step);
+  return steps;
+}
 
-VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double defaultSeconds,
-                                int framesPerSecond) {
-  VideoTimeline timeline;
-  TimelineBuilder builder(&timeline);
-  double now = 0;
-  int last = -1;         // the picture on screen
-  std::vector<int> held;  // the sprites that the slide on screen draws to its end
-  for (std::size_t index = 0; index < slides.size(); ++index) {
-    const SlidePlan& slide = slides[index];
-    if (slide.hidden) continue;
-    const int slideNumber = static_cast<int>(index);
-    int steps = std::max(0, slide.clickSteps);
-    for (const BuildEffect& effect : slide.effects) steps = std::max(steps, effect.step);
-    const double advance = slide.advanceSeconds >= 0 ? slide.advanceSeconds : defaultSeconds;
-    const std::vector<double> starts = StepStarts(slide, steps, advance);
-    const double end = EndAfterSounds(slide, starts);
-    const std::vector<SpriteTarget> sprites = SpriteTargets(slide, starts, end);
-    const std::vector<StateChange> changes = StateChanges(slide, starts, sprites, end);
+// A shown slide's times after its transition: when each of its steps starts, and its end.
+struct SlideTimes {
+  int steps = 0;
+  std::vector<double> starts;  // each step's start, then the end of the shares
+  double end = 0;              // the slide's end, kept for the sounds it starts by itself
+};
 
-    std::vector<bool> shown = FirstState(slide, changes, sprites);
-    int picture = builder.Picture(slideNumber, shown);
-    double transitionSeconds = 0;
-    if (last >= 0 && !slide.transition.empty() && slide.transitionSeconds > 0) {
-      builder.Join(last, picture, slide.transition, now, now + slide.transitionSeconds);
-      for (const int sprite : held) builder.Outgoing(sprite, now, now + slide.transitionSeconds);
-      transitionSeconds = slide.transitionSeconds;
-      now += slide.transitionSeconds;
-    }
+SlideTimes TimesOf(const SlidePlan& slide, double defaultSeconds) {
+  SlideTimes times;
+  times.steps = ClickSteps(slide);
+  const double advance = slide.advanceSeconds >= 0 ? slide.advanceSeconds : defaultSeconds;
+  times.starts = StepStarts(slide, times.steps, advance);
+  times.end = EndAfterSounds(slide, times.starts);
+  return times;
+}
+
+// Lays the shown slides one after another on the timeline, `now` being where the next one begins.
+class TimelinePlanner {
+ public:
+  explicit TimelinePlanner(VideoTimeline* timeline) : timeline_(timeline), builder_(timeline) {}
+
+  void AddSlide(const SlidePlan& slide, int slideNumber, double defaultSeconds) {
+    const SlideTimes times = TimesOf(slide, defaultSeconds);
+    const std::vector<SpriteTarget> sprites = SpriteTargets(slide, times.starts, times.end);
+    const std::vector<StateChange> changes = StateChanges(slide, times.starts, sprites, times.end);
+    const std::vector<bool> shown = FirstState(slide, changes, sprites);
+    const int first = builder_.PictureOf(slideNumber, shown);
+    const double transitionSeconds = PlayTransition(slide, first);
     TimelineSlide scheduled;
+    PlaceMedia(slide, times, transitionSeconds, &scheduled);
+    const int picture = PlayStateChanges(slideNumber, changes, shown, first, times.end);
+    Schedule(slideNumber, slide, times, transitionSeconds, std::move(scheduled));
+    PlaceSprites(slideNumber, slide, sprites, times.end);
+    now_ += times.end;
+    last_ = picture;
+    ++timeline_->shownSlides;
+  }
+
+  void Finish(int framesPerSecond) { builder_.Finish(now_, framesPerSecond); }
+
+ private:
+  // The join from the picture on screen into the slide's first `picture`, with the sprites that the
+  // slide before draws to its end on its outgoing side; how long it plays (0: a cut).
+  double PlayTransition(const SlidePlan& slide, int picture) {
+    const bool plays = last_ >= 0 && !slide.transition.empty() && slide.transitionSeconds > 0;
+    if (!plays) return 0;
+    builder_.AddJoin(last_, picture, slide.transition, now_, now_ + slide.transitionSeconds);
+    for (const int sprite : held_) builder_.AddOutgoing(sprite, now_, now_ + slide.transitionSeconds);
+    now_ += slide.transitionSeconds;
+    return slide.transitionSeconds;
+  }
+
+  // The slide's sounds and movies, each cut where the slide ends unless it plays across slides; the
+  // cut ones are noted in `scheduled`.
+  void PlaceMedia(const SlidePlan& slide, const SlideTimes& times, double transitionSeconds,
+                  TimelineSlide* scheduled) {
     for (const SlideMedia& sound : slide.media) {
-      const double start = now + SoundStart(sound, starts, transitionSeconds);
-      double stop = sound.loop ? now + end : start + std::max(0.0, sound.seconds);
-      if (!sound.acrossSlides && stop > now + end + 1e-6) {
-        scheduled.cut.push_back({sound.file, std::max(0.0, now + end - start), sound.seconds});
-        stop = now + end;
+      const double start = now_ + SoundStart(sound, times.starts, transitionSeconds);
+      double stop = sound.loop ? now_ + times.end : start + std::max(0.0, sound.seconds);
+      if (!sound.acrossSlides && stop > now_ + times.end + 1e-6) {
+        scheduled->cut.push_back({sound.file, std::max(0.0, now_ + times.end - start), sound.seconds});
+        stop = now_ + times.end;
       }
-      builder.Media(sound, start, sound.acrossSlides && sound.loop ? -1 : stop);
+      builder_.AddMedia(sound, start, sound.acrossSlides && sound.loop ? -1 : stop);
     }
+  }
+
+  // The stills and fades of the slide's build states, from `picture` (showing `shown`) to its end;
+  // the picture it ends on.
+  int PlayStateChanges(int slideNumber, const std::vector<StateChange>& changes, std::vector<bool> shown,
+                       int picture, double end) {
     double shownSince = 0;  // within the slide
     for (std::size_t c = 0; c < changes.size(); ++c) {
       const StateChange& change = changes[c];
@@ -391,40 +430,65 @@ VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double def
       const std::vector<bool> instant = Applied(shown, change.cuts);
       const std::vector<bool> next = Applied(instant, change.shows);
       if (next == shown) continue;
-      const int nextPicture = builder.Picture(slideNumber, next);
+      const int nextPicture = builder_.PictureOf(slideNumber, next);
       const double until = c + 1 < changes.size() ? changes[c + 1].time : end;
       const double fade =
           next == instant ? 0.0 : std::max(0.0, std::min(change.fadeSeconds, until - change.time));
-      builder.Still(picture, now + shownSince, now + change.time);
+      builder_.AddStill(picture, now_ + shownSince, now_ + change.time);
       if (fade > 0)
-        builder.Join(builder.Picture(slideNumber, instant), nextPicture, "fade", now + change.time,
-                     now + change.time + fade);
+        builder_.AddJoin(builder_.PictureOf(slideNumber, instant), nextPicture, "fade", now_ + change.time,
+                         now_ + change.time + fade);
       shownSince = change.time + fade;
       shown = next;
       picture = nextPicture;
     }
-    builder.Still(picture, now + shownSince, now + end);
+    builder_.AddStill(picture, now_ + shownSince, now_ + end);
+    return picture;
+  }
+
+  void Schedule(int slideNumber, const SlidePlan& slide, const SlideTimes& times, double transitionSeconds,
+                TimelineSlide scheduled) {
     scheduled.slide = slideNumber;
-    scheduled.transitionStart = now - transitionSeconds;
-    scheduled.start = now;
-    scheduled.end = now + end;
-    for (int step = 1; step <= steps; ++step) scheduled.clicks.push_back(now + starts[static_cast<std::size_t>(step)]);
+    scheduled.transitionStart = now_ - transitionSeconds;
+    scheduled.start = now_;
+    scheduled.end = now_ + times.end;
+    for (int step = 1; step <= times.steps; ++step)
+      scheduled.clicks.push_back(now_ + times.starts[static_cast<std::size_t>(step)]);
     scheduled.advancesByItself = slide.advanceSeconds >= 0;
-    timeline.schedule.push_back(std::move(scheduled));
-    held.clear();
+    timeline_->schedule.push_back(std::move(scheduled));
+  }
+
+  // The slide's sprites; those drawn to its end are held for the next slide's transition.
+  void PlaceSprites(int slideNumber, const SlidePlan& slide, const std::vector<SpriteTarget>& sprites,
+                    double end) {
+    held_.clear();
     for (std::size_t t = 0; t < sprites.size(); ++t) {
       if (!sprites[t].drawn || sprites[t].end <= sprites[t].start) continue;
       // Drawn to the slide's end: the slide's last picture leaves the shape out.
-      if (sprites[t].end >= end - 1e-9 && sprites[t].visibleAtEnd) held.push_back(builder.SpriteCount());
-      builder.Sprite(slideNumber, static_cast<int>(t), slide.targetBoxes[t], sprites[t].effects,
-                     sprites[t].visibleAtStart, now, now + sprites[t].start, now + sprites[t].settle,
-                     now + sprites[t].end);
+      if (sprites[t].end >= end - 1e-9 && sprites[t].visibleAtEnd) held_.push_back(builder_.SpriteCount());
+      builder_.AddSprite(slideNumber, static_cast<int>(t), slide.targetBoxes[t], sprites[t].effects,
+                         sprites[t].visibleAtStart, now_, now_ + sprites[t].start, now_ + sprites[t].settle,
+                         now_ + sprites[t].end);
     }
-    now += end;
-    last = picture;
-    ++timeline.shownSlides;
   }
-  builder.Finish(now, framesPerSecond);
+
+  VideoTimeline* timeline_;
+  TimelineBuilder builder_;
+  double now_ = 0;
+  int last_ = -1;          // the picture on screen
+  std::vector<int> held_;  // the sprites that the slide on screen draws to its end
+};
+
+}  // namespace
+
+VideoTimeline PlanVideoTimeline(const std::vector<SlidePlan>& slides, double defaultSeconds,
+                                int framesPerSecond) {
+  VideoTimeline timeline;
+  TimelinePlanner planner(&timeline);
+  for (std::size_t index = 0; index < slides.size(); ++index) {
+    if (!slides[index].hidden) planner.AddSlide(slides[index], static_cast<int>(index), defaultSeconds);
+  }
+  planner.Finish(framesPerSecond);
   return timeline;
 }
 
@@ -433,11 +497,8 @@ double PlannedVideoSeconds(const std::vector<SlidePlan>& slides, double defaultS
   bool first = true;
   for (const SlidePlan& slide : slides) {
     if (slide.hidden) continue;
-    int steps = std::max(0, slide.clickSteps);
-    for (const BuildEffect& effect : slide.effects) steps = std::max(steps, effect.step);
-    const double advance = slide.advanceSeconds >= 0 ? slide.advanceSeconds : defaultSeconds;
     if (!first && !slide.transition.empty() && slide.transitionSeconds > 0) total += slide.transitionSeconds;
-    total += EndAfterSounds(slide, StepStarts(slide, steps, advance));
+    total += TimesOf(slide, defaultSeconds).end;
     first = false;
   }
   return total;

@@ -2,6 +2,28 @@
 // slide contributes its build states (one picture each) and the joins between them; a join is a cut
 // or a cross-over of some kind (a slide transition, a fading build step) that lasts a number of frames.
 //
+// The words of the plan, as the planner and the encoder use them:
+// - target: what an effect works on, a shape or one paragraph of a shape; a slide numbers its targets.
+// - state: which of a slide's targets are shown; a picture is one state drawn (TimelinePicture), made
+//   once and used wherever the video shows it.
+// - step: a click step of a slide (0: before any click); a share is the part of the slide's advance
+//   time that falls to one step (the time falls in equal shares, each at least as long as its effects).
+// - change: a moment where the state changes (StateChange), at once or by a fade over a time.
+// - stretch: one item of the timeline (TimelineItem), a still or a join, a whole number of frames.
+// - still: a stretch that shows one picture. join: a stretch that turns one picture into another (a
+//   slide transition or a fading build step); a join too short to show is a cut, a still of the
+//   picture it ends on.
+// - sprite: a target drawn on its own over the pictures while an effect moves, turns, grows, wipes or
+//   fades it (TimelineSprite), from a picture of the target alone; the pictures leave it out meanwhile.
+//   A sprite use is its frames over one stretch (SpriteUse); a sprite settles where its last effect
+//   ends (it stands still from there on) and is held when it stays drawn to its slide's end, to be
+//   drawn on the outgoing side of the next slide's transition.
+// - use (encoder): one frame of the concat list of pictures, split into a stream of its own; a hold is
+//   how such a frame is repeated for a stretch (a frame per frame time under anything that moves, two
+//   frames for a still); a twin is a transparent area of a sprite picture's size padded beside it: a
+//   window of that size moves from the twin onto the picture, and the content slides in.
+// - gate: the one check of every number read from a deck or a medium (plan_gate.h), before planning.
+//
 // The timing rule, in seconds, turned into frames only at the end (each boundary at the frame nearest
 // to its time, so that rounding never accumulates):
 // - Between two shown slides the incoming slide's transition plays for its own duration. The first

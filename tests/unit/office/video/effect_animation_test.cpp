@@ -162,7 +162,7 @@ TEST(EffectEvaluation, FiltersMaskOrFadeAndExitsRunBackwards) {
 
   AnimationPrimitive unknown = wipe;
   unknown.filterType = 20;  // a star: not drawn, the shape shows whole
-  EXPECT_NE(UndrawnPrimitive(unknown), "");
+  EXPECT_NE(WhyNotDrawn(unknown), "");
   EXPECT_EQ(EvaluateSprite({{0, {Show(true), unknown}}}, kBox, false, 0.5).mask.kind, MaskKind::kNone);
 }
 
@@ -216,7 +216,7 @@ TEST(EffectEvaluation, TimingOfTheNodes) {
   AnimationPrimitive colour;
   colour.kind = AnimationNodeKind::kColor;
   colour.attribute = "fill-color";
-  EXPECT_EQ(UndrawnPrimitive(colour), "animate colour of \"fill-color\"");
+  EXPECT_EQ(WhyNotDrawn(colour), "animate colour of \"fill-color\"");
 }
 
 }  // namespace
