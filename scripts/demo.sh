@@ -19,60 +19,38 @@ configure() {
     -DSLIDAREX_TESTS=OFF >/dev/null
 }
 
-# wait_for <file>: waits until the background installer has made the file, or fails where it ended first.
-wait_for() {
-  while [ ! -e "$1" ]; do
-    kill -0 "$installer" 2>/dev/null || [ -e "$1" ] ||
-      { cat "$log" >&2; echo "Installing the packages above failed." >&2; exit 1; }
-    sleep 0.5
-  done
-}
-
 missing=$("$deps" --program --missing)
 later=
 if [ -n "$missing" ]; then
   # The installer may ask for a password: now, not while it runs in the background.
   [ "$(id -u)" -eq 0 ] || sudo -v
+  "$deps" --build-tools
   # LibreOffice, ffmpeg and the fonts install while the parts of the program that need none of them
-  # build (slidarex, video.dll and the helper's own logic): on two cores that saves a third of the build;
-  # the helper builds while ffmpeg and the rest of LibreOffice install.
+  # build (slidarex, video.dll and the helper's own logic): on two cores that saves a third of the build.
   # What the sample's video does not need (the fonts for CJK, Devanagari and Thai text, Ghostscript for
-  # XPS) comes after, while the sample converts. The installer runs in a session of its own: neither
-  # Ctrl+C nor a closed terminal stops it half way, and it ends by itself.
+  # XPS) comes after, while the rest builds and the sample converts. The installer runs in a session of
+  # its own: neither Ctrl+C nor a closed terminal stops it half way, and it ends by itself.
   log=$(mktemp "${TMPDIR:-/tmp}/slidarex-demo-install.XXXXXX")
-  tools=$log.tools buildable=$log.buildable ready=$log.ready
+  ready=$log.ready
   later=$("$deps" --program --missing | tr ' ' '\n' | grep -vxF -f <("$deps" --program-core --missing | tr ' ' '\n') |
     paste -sd' ' || true)
-  "$deps" --update >/dev/null
-  export SLIDAREX_APT_UPDATED=1
-  # The build tools download first, alone, so that the rest's download does not slow them down.
-  "$deps" --build-tools --prefetch
   echo "== installing in the background (log: $log): $(tr ' ' '\n' <<<"$missing" | grep -vxE 'cmake|g\+\+|make|libexpat1-dev' | paste -sd' ')"
-  # The installer downloads the rest while the build tools install, installs LibreOffice's SDK first (the
-  # whole program builds from then on), then what the conversion needs, then the rest. It waits for the
-  # build tools' install (or for the demo's end: its exit makes the same mark) before its own.
-  setsid bash -c '"$0" --program-core --prefetch
-    while [ ! -e "$1" ] && kill -0 "$4" 2>/dev/null; do sleep 0.2; done
-    "$0" --program-build && : >"$2" && "$0" --program-core && : >"$3" && "$0" --program' \
-    "$deps" "$tools" "$buildable" "$ready" "$$" >"$log" 2>&1 </dev/null &
+  setsid bash -c '"$0" --program-core && : >"$1" && "$0" --program' "$deps" "$ready" >"$log" 2>&1 </dev/null &
   installer=$!
   # A demo that fails or is stopped waits for the installer, so that it never leaves it half way.
-  trap ': >"$tools"; wait "$installer" 2>/dev/null || true; rm -f "$log" "$tools" "$buildable" "$ready"' EXIT
-  "$deps" --build-tools
-  : >"$tools"
+  trap 'wait "$installer" 2>/dev/null || true; rm -f "$log" "$ready"' EXIT
   echo "== building the parts that need no LibreOffice in $demo"
   configure
   cmake --build "$demo" -j "$jobs" --target slidarex slidarex_video slidarex_office_core >/dev/null
-  wait_for "$buildable"
-  echo "== building the Linux program in $demo"
-  configure
-  cmake --build "$demo" -j "$jobs" >/dev/null
-  wait_for "$ready"
-else
-  echo "== building the Linux program in $demo"
-  configure
-  cmake --build "$demo" -j "$jobs" >/dev/null
+  while [ ! -e "$ready" ]; do
+    kill -0 "$installer" 2>/dev/null || { cat "$log" >&2; echo "Installing the packages above failed." >&2; exit 1; }
+    sleep 0.5
+  done
 fi
+
+echo "== building the Linux program in $demo"
+configure
+cmake --build "$demo" -j "$jobs" >/dev/null
 
 deck=$root/samples/sample.odp
 video=$demo/sample.mp4
