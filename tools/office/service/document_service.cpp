@@ -206,7 +206,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   try {
     FreezeIfAsked(path, instance_->group());
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
-    loaded = LoadDeck(instance_->desktop(), loadPath);
+    loaded = LoadDeck(instance_->desktop(), loadPath, instance_->stageRoot());
   } catch (const uno::Exception& e) {
     if (InstanceLost()) throw HelperError(prefix + InstanceFailure(limitMs));
     throw HelperError(prefix + "LibreOffice cannot load it (" + OfficeMessageText(Utf8(e.Message)) + ").");
@@ -221,6 +221,8 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
     throw HelperError(prefix +
                       "LibreOffice cannot load it; the file is damaged or not in a format it reads.");
   }
+  for (const RefusedMedia& media : loaded.refusedMedia)
+    std::fprintf(stderr, "[DEBUG] %s: media skipped: %s.\n", media.page.c_str(), PrintableText(media.reason).c_str());
   Document doc;
   doc.component = component;
   doc.path = path;
@@ -448,7 +450,7 @@ void DocumentService::Reopen(Document& doc, std::int64_t limitMs) {
   LoadedDeck loaded;
   try {
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
-    loaded = LoadDeck(instance_->desktop(), loadPath);
+    loaded = LoadDeck(instance_->desktop(), loadPath, instance_->stageRoot());
   } catch (const uno::Exception& e) {
     // Called from a handler, outside the save's own: the failure is told here.
     throw SaveError("LibreOffice could not load the deck again (" + OfficeMessageText(Utf8(e.Message)) + ")");
