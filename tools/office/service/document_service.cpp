@@ -1,5 +1,6 @@
 #include "service/document_service.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -27,11 +28,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <osl/file.hxx>
 #include <rtl/ref.hxx>
 #include <vector>
 
 #include "formats/flat_opc.h"
+#include "formats/media_link_filter.h"
+#include "formats/package_copy.h"
 #include "formats/ghostscript_xps.h"
 #include "formats/mht_package.h"
 #include "formats/rtf_outline.h"
@@ -40,6 +44,7 @@
 #include "uno/font_report.h"
 #include "uno/helper_error.h"
 #include "service/office_message.h"
+#include "system/media_link_check.h"
 #include "system/publish_file.h"
 #include "service/save_formats.h"
 #include "uno/slide_content.h"
@@ -130,6 +135,70 @@ bool IsOutOfSpace(const std::string& folder) {
   return statvfs(folder.c_str(), &info) == 0 && double(info.f_bavail) * double(info.f_frsize) < 1048576.0;
 }
 
+bool WriteAll(int fd, const std::string& data) {
+  for (std::size_t done = 0; done < data.size();) {
+    const ssize_t put = write(fd, data.data() + done, data.size() - done);
+    if (put <= 0) return false;
+    done += std::size_t(put);
+  }
+  return true;
+}
+
+// The flat XML deck `from` through `filter` into the new file `to`.
+bool FilterFile(const std::string& from, const std::string& to, const office::PartFilter& filter,
+                std::string* error) {
+  std::ifstream in(from, std::ios::binary);
+  ScopedFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!in || out.Get() < 0) return *error = CallFailed("open(\"" + (in ? to : from) + "\")"), false;
+  char piece[1 << 16];
+  std::string passed;
+  bool more = true;
+  while (more) {
+    passed.clear();
+    more = in.read(piece, sizeof piece) || in.gcount() > 0;
+    if (more && !filter.pass(piece, std::size_t(in.gcount()), &passed))
+      return *error = "a tag is larger than any presentation's", false;
+    if (!more) filter.finish(&passed);
+    if (!WriteAll(out.Get(), passed)) return *error = CallFailed("write(\"" + to + "\")"), false;
+  }
+  return true;
+}
+
+// Copies the deck `from` to the new file `to` with every media link in its XML that LibreOffice must not
+// be handed emptied (system/media_link_check.h): an .odp's content and styles, a flat .fodp whole. A
+// .pptx names its movies in relationships, which LibreOffice takes as they are, and a .ppt in binary
+// records: both are copied as they are. False with `error` set where the deck cannot be read so.
+bool CopyWithMediaLinksChecked(const std::string& from, const std::string& to, const std::string& deckFolder,
+                               std::vector<office::EmptiedLink>* emptied, std::string* error) {
+  std::vector<std::shared_ptr<office::MediaLinkFilter>> filters;
+  auto filterFor = [&filters, &deckFolder](bool inPackage) {
+    auto filter = std::make_shared<office::MediaLinkFilter>([deckFolder, inPackage](const std::string& link) {
+      return DeckMediaLinkRefusal(link, deckFolder, inPackage);
+    });
+    filters.push_back(filter);
+    return office::PartFilter{[filter](const char* data, std::size_t size,
+                                       std::string* out) { return filter->Pass(data, size, out); },
+                              [filter](std::string* out) { filter->Finish(out); }};
+  };
+  std::ifstream head(from, std::ios::binary);
+  const int first = head.peek();
+  bool copied;
+  if (office::IsZipFile(from)) {
+    copied = office::CopyPackage(
+        from, to,
+        [&filterFor](const std::string& name) {
+          return name == "content.xml" || name == "styles.xml" ? filterFor(true) : office::PartFilter();
+        },
+        error);
+  } else if (first == '<' || first == 0xEF) {
+    copied = FilterFile(from, to, filterFor(false), error);
+  } else {
+    return CopyToNewFile(from, to, error);
+  }
+  for (const auto& filter : filters) emptied->insert(emptied->end(), filter->emptied().begin(), filter->emptied().end());
+  return copied;
+}
+
 }  // namespace
 
 DocumentService::DocumentService(bool diagnostics, ProgressReport progress)
@@ -201,12 +270,13 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   const std::string prefix = "Cannot open \"" + path + "\": ";
   CheckDeckFile(path, prefix);
   EnsureInstance();
-  const std::string loadPath = StageDeck(path, prefix);
+  std::string stageRoot;
+  const std::string loadPath = StageDeck(path, prefix, true, &stageRoot);
   LoadedDeck loaded;
   try {
     FreezeIfAsked(path, instance_->group());
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
-    loaded = LoadDeck(instance_->desktop(), loadPath, instance_->stageRoot());
+    loaded = LoadDeck(instance_->desktop(), loadPath, stageRoot);
   } catch (const uno::Exception& e) {
     if (InstanceLost()) throw HelperError(prefix + InstanceFailure(limitMs));
     throw HelperError(prefix + "LibreOffice cannot load it (" + OfficeMessageText(Utf8(e.Message)) + ").");
@@ -227,6 +297,7 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   doc.component = component;
   doc.path = path;
   if (loadPath != path) doc.stagedPath = loadPath;
+  doc.stageRoot = stageRoot;
   int id = nextId_++;
   documents_[id] = std::move(doc);
   try {
@@ -250,9 +321,12 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   return id;
 }
 
-std::string DocumentService::StageDeck(const std::string& path, const std::string& prefix) {
-  const std::string root = instance_->stageRoot();
-  if (root.empty()) return path;
+std::string DocumentService::StageDeck(const std::string& path, const std::string& prefix, bool report,
+                                       std::string* stageRoot) {
+  // In the sandbox every deck is a copy in it; without the sandbox only a deck whose media links had to
+  // be emptied is (a copy in the scratch folder, at the same place below it).
+  const bool sandboxed = !instance_->stageRoot().empty();
+  const std::string root = sandboxed ? instance_->stageRoot() : instance_->scratchDir() + "/deck";
   std::string absolute = path;
   if (absolute.empty() || absolute[0] != '/') {
     char current[PATH_MAX];
@@ -269,8 +343,26 @@ std::string DocumentService::StageDeck(const std::string& path, const std::strin
   }
   std::string error;
   unlink(staged.c_str());
-  if (!CopyToNewFile(path, staged, &error))
-    throw HelperError(prefix + "it cannot be copied for LibreOffice: " + error + ".");
+  std::vector<office::EmptiedLink> emptied;
+  if (!CopyWithMediaLinksChecked(path, staged, FolderPart(absolute), &emptied, &error)) {
+    std::fprintf(stderr, "[DEBUG] \"%s\": its media links cannot be checked (%s); it is handed over as it is.\n",
+                 PrintableText(path).c_str(), PrintableText(error).c_str());
+    unlink(staged.c_str());
+    if (!sandboxed) return stageRoot->clear(), path;
+    if (!CopyToNewFile(path, staged, &error))
+      throw HelperError(prefix + "it cannot be copied for LibreOffice: " + error + ".");
+  }
+  for (const office::EmptiedLink& link : emptied) {
+    if (report)
+      std::fprintf(stderr, "[DEBUG] %s: media skipped: %s.\n", link.page.empty() ? "The deck" : link.page.c_str(),
+                   PrintableText(link.reason).c_str());
+  }
+  if (!sandboxed && emptied.empty()) {
+    unlink(staged.c_str());
+    stageRoot->clear();
+    return path;
+  }
+  *stageRoot = root;
   return staged;
 }
 
@@ -445,12 +537,12 @@ void DocumentService::Reopen(Document& doc, std::int64_t limitMs) {
   instance_.reset();
   EnsureInstance();
   const std::string prefix = "Cannot open \"" + doc.path + "\" again: ";
-  const std::string loadPath = StageDeck(doc.path, prefix);
+  const std::string loadPath = StageDeck(doc.path, prefix, false, &doc.stageRoot);
   doc.stagedPath = loadPath != doc.path ? loadPath : std::string();
   LoadedDeck loaded;
   try {
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
-    loaded = LoadDeck(instance_->desktop(), loadPath, instance_->stageRoot());
+    loaded = LoadDeck(instance_->desktop(), loadPath, doc.stageRoot);
   } catch (const uno::Exception& e) {
     // Called from a handler, outside the save's own: the failure is told here.
     throw SaveError("LibreOffice could not load the deck again (" + OfficeMessageText(Utf8(e.Message)) + ")");
@@ -469,7 +561,7 @@ void DocumentService::StoreByRoute(Document& doc, const std::string& path, const
       if (!ReadVideoSettingsFromEnvironment(&settings, &refusal)) throw SaveError(refusal);
       VideoExportJob job{instance_->context(), doc.component, path,
                          doc.stagedPath.empty() ? doc.path : doc.stagedPath,
-                         doc.stagedPath.empty() ? std::string() : instance_->stageRoot(),
+                         doc.stageRoot,
                          instance_->scratchDir(), progress_, settings, doc.copyPerPicture, nullptr};
       // A benchmark can draw every build state from a copy of its own, the way that needs no sharing.
       const char* perPicture = std::getenv("SLIDAREX_OFFICE_COPY_PER_PICTURE");

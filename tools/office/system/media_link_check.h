@@ -16,3 +16,9 @@
 // against its copy of the deck), or "" where `url` names no local file. The reasons read as the video's
 // "media skipped" lines do: `"<url>" is not a local file`, `the linked file "<path>" is missing`.
 std::string MediaLinkRefusal(const std::string& url, const std::string& localPath);
+
+// The same for a link as an OpenDocument deck's XML writes it (xlink:href), before LibreOffice resolves
+// it: `deckFolder` is the folder of the user's deck, and `inPackage` says whether the XML is a part of a
+// package (.odp), where a relative link without "../" names a part of the package itself, or the flat
+// document (.fodp) that is the whole deck.
+std::string DeckMediaLinkRefusal(const std::string& link, const std::string& deckFolder, bool inPackage);

@@ -67,10 +67,11 @@ void ClearRefusedLinks(const uno::Reference<container::XIndexAccess>& shapes, co
                         refused);
     if (!shape.is() || !shape->getPropertySetInfo()->hasPropertyByName(key)) continue;
     const rtl::OUString url = OptionalProperty<rtl::OUString>(shape, "MediaURL", rtl::OUString());
+    if (url.isEmpty()) continue;  // nothing to hand over (the video says so where it looks for the medium)
     const std::string local = LocalPath(url);
     const std::string reason = MediaLinkRefusal(Utf8(url), local.empty() ? "" : UserPath(stageRoot, local));
     if (reason.empty()) continue;
-    if (!url.isEmpty()) shape->setPropertyValue(key, uno::Any(rtl::OUString()));
+    shape->setPropertyValue(key, uno::Any(rtl::OUString()));
     refused->push_back({page, reason});
   }
 }

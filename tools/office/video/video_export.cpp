@@ -297,8 +297,7 @@ class MediaFiles {
  public:
   MediaFiles(const VideoExportJob& job, const ScratchFolder& folder) : job_(job), folder_(folder) {}
 
-  // The file of the media; empty, with `why` set, when it has none that can be played (`why` left empty
-  // for a shape without a link: the deck's loading cleared a refused link, and said why, see LoadDeck).
+  // The file of the media; empty, with `why` set, when it has none that can be played.
   std::string Find(const MediaStart& media, std::string* why) {
     rtl::OUString url = media.url;
     uno::Reference<beans::XPropertySet> shape(media.shape, uno::UNO_QUERY);
@@ -307,7 +306,6 @@ class MediaFiles {
       const std::string copy =
           LocalPath(OptionalProperty<rtl::OUString>(shape, "PrivateTempFileURL", rtl::OUString()));
       if (!copy.empty() && IsFile(copy)) return copy;
-      if (url.isEmpty()) return "";
     }
     const std::string name = Utf8(url);
     if (name.empty()) {
@@ -448,7 +446,6 @@ void FindMedia(const VideoExportJob& job, const ScratchFolder& folder,
     for (const MediaStart& start : motion.media) {
       std::string why;
       const std::string file = files.Find(start, &why);
-      if (file.empty() && why.empty()) continue;
       const MediaProbe probe = file.empty() ? MediaProbe() : ProbeMedia("ffmpeg", file);
       // Only a media shape has a place for its pictures.
       const bool picture = probe.picture && start.shape.is();
