@@ -50,4 +50,38 @@ TEST(MediaLinkCheckTest, KeepsOnlyTheDecksOwnMediaAndRegularLocalFiles) {
   }
 }
 
+TEST(MediaLinkCheckTest, ADecksOwnLinksAreJudgedByWhatTheyNameBesideTheDeck) {
+  ScratchDir dir;
+  const std::string movie = dir.Join("movie.mp4"), fifo = dir.Join("fifo.mp4");
+  WriteTextFile(movie, "a movie");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const std::string isFifo = "the linked file \"" + fifo + "\" is a FIFO, not a file";
+  struct Case {
+    std::string link;
+    bool inPackage;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"", true, ""},
+      {"Media/movie.mp4", true, ""},  // a part of the package
+      {"vnd.sun.star.Package:Media/movie.mp4", true, ""},
+      {"../movie.mp4", true, ""},  // beside the package
+      {"../fifo.mp4", true, isFifo},
+      {"../sub/../fifo%2Emp4", true, isFifo},
+      {"movie.mp4", false, ""},  // beside a flat deck
+      {"fifo.mp4", false, isFifo},
+      {"file://" + fifo, true, isFifo},
+      {"file://localhost" + fifo, false, isFifo},
+      {"file://localhost" + movie, false, ""},
+      {"../gone.wav", true, "the linked file \"" + dir.Join("gone.wav") + "\" is missing"},
+      {"file://server/movie.mp4", true, "\"file://server/movie.mp4\" is not a local file"},
+      {"fd://0", true, "\"fd://0\" is not a local file"},
+      {"cdda://1", false, "\"cdda://1\" is not a local file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link + (c.inPackage ? " in a package" : " in a flat deck"));
+    EXPECT_EQ(c.refusal, DeckMediaLinkRefusal(c.link, dir.path(), c.inPackage));
+  }
+}
+
 }  // namespace
