@@ -99,8 +99,8 @@ bool DecodeXmlReferences(const std::string& text, std::string* decoded) {
   return true;
 }
 
-MediaLinkFilter::MediaLinkFilter(std::function<std::string(const std::string& link)> judge)
-    : judge_(std::move(judge)) {}
+MediaLinkFilter::MediaLinkFilter(std::function<std::string(const std::string& link)> judge, LinkMarkup markup)
+    : judge_(std::move(judge)), markup_(markup) {}
 
 bool MediaLinkFilter::Pass(const char* data, std::size_t size, std::string* out) {
   for (std::size_t i = 0; i < size; ++i) {
@@ -169,24 +169,37 @@ void MediaLinkFilter::PassTag(std::string* out) {
   const std::string local = tag[1] == '/' ? std::string() : LocalName(tag.substr(1, at - 1));
   if (local == "page") page_ = "Slide " + std::to_string(++slides_);
   if (local == "master-page") page_ = "Master page " + std::to_string(++masters_);
-  if (local != "plugin") {
-    out->append(tag);
-    return;
-  }
   const std::vector<TagAttribute> attributes = TagAttributes(tag, at);
-  // From the last, so that emptying one value leaves the places of those before it as they are.
-  for (auto it = attributes.rbegin(); it != attributes.rend(); ++it) {
-    if (LocalName(it->name) != "href") continue;
-    const std::string raw = tag.substr(it->valueStart, it->valueEnd - it->valueStart);
-    std::string link;
-    const std::string reason = DecodeXmlReferences(raw, &link)
-                                   ? judge_(link)
-                                   : "\"" + raw + "\" holds a reference that cannot be read";
-    if (reason.empty()) continue;
-    tag.erase(it->valueStart, it->valueEnd - it->valueStart);
-    emptied_.push_back({page_, reason});
+  auto value = [&tag](const TagAttribute& a) { return tag.substr(a.valueStart, a.valueEnd - a.valueStart); };
+  if (markup_ == LinkMarkup::kOpenDocument && local == "plugin") {
+    // From the last, so that emptying one value leaves the places of those before it as they are.
+    for (auto it = attributes.rbegin(); it != attributes.rend(); ++it) {
+      if (LocalName(it->name) == "href") Judge(&tag, it->valueStart, it->valueEnd);
+    }
+  } else if (markup_ == LinkMarkup::kRelationships && local == "Relationship") {
+    const TagAttribute* target = nullptr;
+    bool external = false, media = false;
+    for (const TagAttribute& a : attributes) {
+      const std::string name = LocalName(a.name), text = value(a);
+      if (name == "Target") target = &a;
+      if (name == "TargetMode") external = text == "External";
+      const std::size_t slash = text.rfind('/');
+      const std::string kind = slash == std::string::npos ? "" : text.substr(slash + 1);
+      if (name == "Type") media = kind == "video" || kind == "audio" || kind == "media";
+    }
+    if (target && external && media) Judge(&tag, target->valueStart, target->valueEnd);
   }
   out->append(tag);
+}
+
+void MediaLinkFilter::Judge(std::string* tag, std::size_t valueStart, std::size_t valueEnd) {
+  const std::string raw = tag->substr(valueStart, valueEnd - valueStart);
+  std::string link;
+  const std::string reason =
+      DecodeXmlReferences(raw, &link) ? judge_(link) : "\"" + raw + "\" holds a reference that cannot be read";
+  if (reason.empty()) return;
+  tag->erase(valueStart, valueEnd - valueStart);
+  emptied_.push_back({page_, reason});
 }
 
 }  // namespace office

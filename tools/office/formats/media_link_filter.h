@@ -3,11 +3,13 @@
 // link to GStreamer while it loads the deck (system/media_link_check.h), too early for any check on the
 // loaded document.
 //
-// A medium is a `plugin` element (draw:plugin) whose `href` attribute (xlink:href) names it. Both are
-// known by their local names whatever their prefixes, so that a deck cannot slip a link past the filter
-// by binding other prefixes; an element of another vocabulary with those names is judged too, which
-// costs nothing. Everything else passes byte for byte: comments, CDATA sections, processing
-// instructions, the document type declaration, text and every other tag.
+// In an OpenDocument presentation a medium is a `plugin` element (draw:plugin) whose `href` attribute
+// (xlink:href) names it; in an Office Open XML package (.pptx) a `Relationship` of a part's .rels whose
+// TargetMode is External and whose Type is a video, an audio or a media relationship names it by its
+// Target. Elements and attributes are known by their local names whatever their prefixes, so that a
+// deck cannot slip a link past the filter by binding other prefixes; an element of another vocabulary
+// with those names is judged too, which costs nothing. Everything else passes byte for byte: comments,
+// CDATA sections, processing instructions, the document type declaration, text and every other tag.
 #pragma once
 
 #include <cstddef>
@@ -23,12 +25,15 @@ struct EmptiedLink {
   std::string reason;  // the judge's answer
 };
 
+enum class LinkMarkup { kOpenDocument, kRelationships };
+
 class MediaLinkFilter {
  public:
   // `judge` gets a link as the document means it (entities and character references replaced) and
   // answers why it is refused, "" where it is kept. A link with a reference that cannot be read (an
   // entity of the document's own) is refused without asking.
-  explicit MediaLinkFilter(std::function<std::string(const std::string& link)> judge);
+  explicit MediaLinkFilter(std::function<std::string(const std::string& link)> judge,
+                           LinkMarkup markup = LinkMarkup::kOpenDocument);
 
   // Takes the next piece of the document and appends what may pass of it to `out` (a tag is held back
   // until it is complete). False where a single tag is larger than any real document's (the document
@@ -42,7 +47,11 @@ class MediaLinkFilter {
  private:
   void PassTag(std::string* out);
 
+  // Empties the value of `attribute` in `tag` where the judge refuses it.
+  void Judge(std::string* tag, std::size_t valueStart, std::size_t valueEnd);
+
   std::function<std::string(const std::string&)> judge_;
+  LinkMarkup markup_;
   std::string held_;        // the markup since its '<', while it is incomplete
   std::string terminator_;  // what ends the markup held ("-->", "]]>", "?>", ">")
   char quote_ = 0;          // the quote of an attribute value being read, in a tag

@@ -164,21 +164,29 @@ bool FilterFile(const std::string& from, const std::string& to, const office::Pa
   return true;
 }
 
-// Copies the deck `from` to the new file `to` with every media link in its XML that LibreOffice must not
-// be handed emptied (system/media_link_check.h): an .odp's content and styles, a flat .fodp whole. A
-// .pptx names its movies in relationships, which LibreOffice takes as they are, and a .ppt in binary
-// records: both are copied as they are. False with `error` set where the deck cannot be read so.
+// The part that a package's relationships part is of: "ppt/slides/slide3.xml" for
+// "ppt/slides/_rels/slide3.xml.rels".
+std::string RelationshipsOwner(const std::string& name) {
+  const std::size_t rels = name.rfind("_rels/");
+  if (rels == std::string::npos) return name;
+  return name.substr(0, rels) + name.substr(rels + 6, name.size() - rels - 6 - std::strlen(".rels"));
+}
+
+// Copies the deck `from` to the new file `to` with every media link that LibreOffice must not be handed
+// emptied (system/media_link_check.h): in an .odp's content and styles, a flat .fodp whole, and a
+// .pptx's relationships. A .ppt names its media in binary records: it is copied as it is. False with
+// `error` set where the deck cannot be read so.
 bool CopyWithMediaLinksChecked(const std::string& from, const std::string& to, const std::string& deckFolder,
                                std::vector<office::EmptiedLink>* emptied, std::string* error) {
-  std::vector<std::shared_ptr<office::MediaLinkFilter>> filters;
-  auto filterFor = [&filters, &deckFolder](bool inPackage) {
-    auto filter = std::make_shared<office::MediaLinkFilter>([deckFolder, inPackage](const std::string& link) {
-      return DeckMediaLinkRefusal(link, deckFolder, inPackage);
-    });
-    filters.push_back(filter);
-    return office::PartFilter{[filter](const char* data, std::size_t size,
-                                       std::string* out) { return filter->Pass(data, size, out); },
-                              [filter](std::string* out) { filter->Finish(out); }};
+  std::vector<std::pair<std::shared_ptr<office::MediaLinkFilter>, std::string>> filters;
+  auto filterFor = [&filters, &deckFolder](bool inPackage, office::LinkMarkup markup, const std::string& part) {
+    auto filter = std::make_shared<office::MediaLinkFilter>(
+        [deckFolder, inPackage](const std::string& link) { return DeckMediaLinkRefusal(link, deckFolder, inPackage); },
+        markup);
+    filters.emplace_back(filter, part);
+    return office::PartFilter{
+        [filter](const char* data, std::size_t size, std::string* out) { return filter->Pass(data, size, out); },
+        [filter](std::string* out) { filter->Finish(out); }};
   };
   std::ifstream head(from, std::ios::binary);
   const int first = head.peek();
@@ -187,15 +195,29 @@ bool CopyWithMediaLinksChecked(const std::string& from, const std::string& to, c
     copied = office::CopyPackage(
         from, to,
         [&filterFor](const std::string& name) {
-          return name == "content.xml" || name == "styles.xml" ? filterFor(true) : office::PartFilter();
+          if (name == "content.xml" || name == "styles.xml")
+            return filterFor(true, office::LinkMarkup::kOpenDocument, name);
+          // An external relationship's relative target is taken from the deck's folder, as a flat deck's.
+          if (name.size() > 5 && name.compare(name.size() - 5, 5, ".rels") == 0)
+            return filterFor(false, office::LinkMarkup::kRelationships, RelationshipsOwner(name));
+          return office::PartFilter();
         },
         error);
   } else if (first == '<' || first == 0xEF) {
-    copied = FilterFile(from, to, filterFor(false), error);
+    copied = FilterFile(from, to, filterFor(false, office::LinkMarkup::kOpenDocument, ""), error);
   } else {
     return CopyToNewFile(from, to, error);
   }
-  for (const auto& filter : filters) emptied->insert(emptied->end(), filter->emptied().begin(), filter->emptied().end());
+  for (const auto& [filter, part] : filters) {
+    for (office::EmptiedLink link : filter->emptied()) {
+      if (link.page.empty()) link.page = part.empty() ? "The deck" : "\"" + part + "\"";
+      // A .pptx names a movie twice (a video and a media relationship): it is told once.
+      const bool told = std::any_of(emptied->begin(), emptied->end(), [&link](const office::EmptiedLink& e) {
+        return e.page == link.page && e.reason == link.reason;
+      });
+      if (!told) emptied->push_back(link);
+    }
+  }
   return copied;
 }
 
@@ -354,7 +376,7 @@ std::string DocumentService::StageDeck(const std::string& path, const std::strin
   }
   for (const office::EmptiedLink& link : emptied) {
     if (report)
-      std::fprintf(stderr, "[DEBUG] %s: media skipped: %s.\n", link.page.empty() ? "The deck" : link.page.c_str(),
+      std::fprintf(stderr, "[DEBUG] %s: media skipped: %s.\n", PrintableText(link.page).c_str(),
                    PrintableText(link.reason).c_str());
   }
   if (!sandboxed && emptied.empty()) {

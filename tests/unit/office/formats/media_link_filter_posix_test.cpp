@@ -73,6 +73,41 @@ TEST(MediaLinkFilterTest, EmptiesTheRefusedLinksOfMediaAndPassesEverythingElseAs
   }
 }
 
+TEST(MediaLinkFilterTest, EmptiesTheRefusedTargetsOfExternalMediaRelationships) {
+  const std::string kind = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  struct Case {
+    std::string relationship, filtered;
+    bool emptied;
+  };
+  const Case cases[] = {
+      {"<Relationship Id=\"rId1\" Type=\"" + kind + "video\" Target=\"fd://0\" TargetMode=\"External\"/>",
+       "<Relationship Id=\"rId1\" Type=\"" + kind + "video\" Target=\"\" TargetMode=\"External\"/>", true},
+      {"<Relationship TargetMode=\"External\" Target=\"bad.wav\" Type=\"" + kind + "audio\"/>",
+       "<Relationship TargetMode=\"External\" Target=\"\" Type=\"" + kind + "audio\"/>", true},
+      {"<r:Relationship Type=\"http://schemas.microsoft.com/office/2007/relationships/media\" "
+       "Target=\"fd://0\" "
+       "TargetMode=\"External\"/>",
+       "<r:Relationship Type=\"http://schemas.microsoft.com/office/2007/relationships/media\" Target=\"\" "
+       "TargetMode=\"External\"/>",
+       true},
+      // Kept: a medium the package holds, a link to a kept file, a picture, a plugin element.
+      {"<Relationship Type=\"" + kind + "video\" Target=\"fd://0\"/>", "", false},
+      {"<Relationship Type=\"" + kind + "video\" Target=\"movie.mp4\" TargetMode=\"External\"/>", "", false},
+      {"<Relationship Type=\"" + kind + "image\" Target=\"bad.png\" TargetMode=\"External\"/>", "", false},
+      {"<draw:plugin xlink:href=\"fd://0\"/>", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relationship);
+    office::MediaLinkFilter filter(Judge, office::LinkMarkup::kRelationships);
+    const std::string xml = "<Relationships>" + c.relationship + "</Relationships>";
+    std::string out;
+    EXPECT_TRUE(filter.Pass(xml.data(), xml.size(), &out));
+    filter.Finish(&out);
+    EXPECT_EQ("<Relationships>" + (c.emptied ? c.filtered : c.relationship) + "</Relationships>", out);
+    EXPECT_EQ(c.emptied ? 1u : 0u, filter.emptied().size());
+  }
+}
+
 TEST(MediaLinkFilterTest, DecodesOnlyTheReferencesThatXmlDefines) {
   struct Case {
     const char* text;
