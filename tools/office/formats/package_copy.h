@@ -1,7 +1,7 @@
 // A copy of a zip package (.odp, .pptx) in which chosen parts are filtered as they stream through; every
-// other part is copied byte for byte, compressed as it was. What the copy holds of a filtered part is
-// stored (no compression); the rest of the package, its order and its names, stay as they were. Nothing
-// is held in memory whole: parts are inflated, filtered and written piece by piece.
+// other part is copied byte for byte, compressed as it was. A filtered part is deflated again; the rest
+// of the package, its order and its names, stay as they were. Nothing is held in memory whole: parts are
+// inflated, filtered, deflated and written piece by piece.
 #pragma once
 
 #include <cstddef>

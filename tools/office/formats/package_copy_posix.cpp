@@ -108,10 +108,28 @@ bool PackageCopier::FilterEntry(const unsigned char* central, std::uint64_t data
   std::vector<char> plain(1 << 16);
   *crc = std::uint32_t(crc32(0, nullptr, 0));
   *size = 0;
-  auto emit = [&](const std::string& text) {
+  // What goes into the copy is deflated again: a part that inflates to gigabytes of repetition takes
+  // no more room in the copy than in the deck.
+  z_stream d{};
+  if (deflateInit2(&d, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return false;
+  std::unique_ptr<z_stream, int (*)(z_stream*)> endDeflate(&d, deflateEnd);
+  std::vector<char> packedOut(1 << 16);
+  auto emit = [&](const std::string& text, int flush = Z_NO_FLUSH) {
+    if (text.size() > 0xFFFFFFFFu - *size) return false;  // larger than a zip part without 64-bit sizes
     *crc = std::uint32_t(crc32(*crc, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size())));
     *size += std::uint32_t(text.size());
-    return std::fwrite(text.data(), 1, text.size(), into) == text.size();
+    d.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    d.avail_in = uInt(text.size());
+    int status = Z_OK;
+    do {
+      d.next_out = reinterpret_cast<Bytef*>(packedOut.data());
+      d.avail_out = uInt(packedOut.size());
+      status = deflate(&d, flush);
+      const std::size_t made = packedOut.size() - d.avail_out;
+      if (status == Z_STREAM_ERROR || std::fwrite(packedOut.data(), 1, made, into) != made) return false;
+    } while (d.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    return true;
   };
   bool ended = false;
   for (std::uint32_t done = 0; done < packed && !ended;) {
@@ -137,7 +155,7 @@ bool PackageCopier::FilterEntry(const unsigned char* central, std::uint64_t data
   }
   out.clear();
   filter.finish(&out);
-  return emit(out) && (method == 0 || ended);
+  return emit(out, Z_FINISH) && (method == 0 || ended);
 }
 
 bool PackageCopier::CopyEntry(const unsigned char* central, const std::string& name, const PartFilter& filter,
@@ -174,9 +192,12 @@ bool PackageCopier::CopyEntry(const unsigned char* central, const std::string& n
     Put32(&header, 0x04034b50);
     Put16(&header, 20);
     Put16(&header, flags & 0x800);  // only the flag that says the name is UTF-8
-    Put16(&header, 0);              // stored
+    Put16(&header, 8);              // deflated
     header.append(reinterpret_cast<const char*>(central) + 12, 4);  // time and date
-    for (std::uint32_t v : {crc, size, size}) Put32(&header, v);
+    const long packedSize = std::ftell(part.get());
+    if (packedSize < 0 || std::uint64_t(packedSize) > 0xFFFFFFFFu)
+      return *error = "the part \"" + name + "\" is too large", false;
+    for (std::uint32_t v : {crc, std::uint32_t(packedSize), size}) Put32(&header, v);
     Put16(&header, std::uint32_t(name.size()));
     Put16(&header, 0);
     header += name;
@@ -188,10 +209,10 @@ bool PackageCopier::CopyEntry(const unsigned char* central, const std::string& n
     entry = entry.substr(0, kCentralHeader) + name;
     std::string fields;
     Put16(&fields, flags & 0x800);
-    Put16(&fields, 0);
+    Put16(&fields, 8);
     entry.replace(8, 4, fields);
     fields.clear();
-    for (std::uint32_t v : {crc, size, size}) Put32(&fields, v);
+    for (std::uint32_t v : {crc, std::uint32_t(packedSize), size}) Put32(&fields, v);
     entry.replace(16, 12, fields);
     entry.replace(30, 4, std::string(4, '\0'));  // no extra field, no comment
   }
