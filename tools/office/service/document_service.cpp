@@ -366,12 +366,15 @@ std::string DocumentService::StageDeck(const std::string& path, const std::strin
   std::string error;
   unlink(staged.c_str());
   std::vector<office::EmptiedLink> emptied;
-  if (!CopyWithMediaLinksChecked(path, staged, FolderPart(absolute), &emptied, &error)) {
-    std::fprintf(stderr, "[DEBUG] \"%s\": its media links cannot be checked (%s); it is handed over as it is.\n",
+  const bool checked = CopyWithMediaLinksChecked(path, staged, FolderPart(absolute), &emptied, &error);
+  if (!checked) {
+    // A package that LibreOffice may still read (in the 64-bit zip format, a part compressed otherwise):
+    // its shapes' links are checked once it is loaded.
+    std::fprintf(stderr, "[DEBUG] \"%s\": its media links cannot be checked before loading (%s).\n",
                  PrintableText(path).c_str(), PrintableText(error).c_str());
+    emptied.clear();
     unlink(staged.c_str());
-    if (!sandboxed) return stageRoot->clear(), path;
-    if (!CopyToNewFile(path, staged, &error))
+    if (sandboxed && !CopyToNewFile(path, staged, &error))
       throw HelperError(prefix + "it cannot be copied for LibreOffice: " + error + ".");
   }
   for (const office::EmptiedLink& link : emptied) {
@@ -380,7 +383,7 @@ std::string DocumentService::StageDeck(const std::string& path, const std::strin
                    PrintableText(link.reason).c_str());
   }
   if (!sandboxed && emptied.empty()) {
-    unlink(staged.c_str());
+    if (checked) unlink(staged.c_str());
     stageRoot->clear();
     return path;
   }
