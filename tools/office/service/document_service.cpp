@@ -164,12 +164,22 @@ bool FilterFile(const std::string& from, const std::string& to, const office::Pa
   return true;
 }
 
-// The part that a package's relationships part is of: "ppt/slides/slide3.xml" for
-// "ppt/slides/_rels/slide3.xml.rels".
+// What a .pptx part whose relationships are `name` is, for a reader: "Slide 3" for
+// "ppt/slides/_rels/slide3.xml.rels" (PowerPoint and LibreOffice number a deck's slide parts in the
+// deck's order), "Master page 1" for a slide master's, else the part's name in quotes.
 std::string RelationshipsOwner(const std::string& name) {
   const std::size_t rels = name.rfind("_rels/");
-  if (rels == std::string::npos) return name;
-  return name.substr(0, rels) + name.substr(rels + 6, name.size() - rels - 6 - std::strlen(".rels"));
+  if (rels == std::string::npos || name.size() < rels + 6 + std::strlen(".rels")) return "\"" + name + "\"";
+  const std::string part = name.substr(0, rels) + name.substr(rels + 6, name.size() - rels - 6 - std::strlen(".rels"));
+  static const char* const kKinds[][2] = {{"ppt/slides/slide", "Slide "}, {"ppt/slideMasters/slideMaster", "Master page "}};
+  for (const auto& kind : kKinds) {
+    const std::size_t length = std::strlen(kind[0]);
+    const std::string number = part.compare(0, length, kind[0]) == 0 ? part.substr(length) : std::string();
+    if (number.size() > 4 && number.compare(number.size() - 4, 4, ".xml") == 0 &&
+        number.find_first_not_of("0123456789") == number.size() - 4)
+      return kind[1] + number.substr(0, number.size() - 4);
+  }
+  return "\"" + part + "\"";
 }
 
 // Copies the deck `from` to the new file `to` with every media link that LibreOffice must not be handed
@@ -210,7 +220,7 @@ bool CopyWithMediaLinksChecked(const std::string& from, const std::string& to, c
   }
   for (const auto& [filter, part] : filters) {
     for (office::EmptiedLink link : filter->emptied()) {
-      if (link.page.empty()) link.page = part.empty() ? "The deck" : "\"" + part + "\"";
+      if (link.page.empty()) link.page = part.empty() ? "The deck" : part;
       // A .pptx names a movie twice (a video and a media relationship): it is told once.
       const bool told = std::any_of(emptied->begin(), emptied->end(), [&link](const office::EmptiedLink& e) {
         return e.page == link.page && e.reason == link.reason;
