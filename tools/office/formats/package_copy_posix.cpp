@@ -69,6 +69,9 @@ class PackageCopier {
                             std::string* error);
   bool CopyEntry(const unsigned char* central, const std::string& name, const PartFilter& filter,
                  std::string* centralOut, std::string* error);
+  // A filtered part: its local header and content written, its central directory `entry` made to match.
+  bool WriteFiltered(const unsigned char* central, const std::string& name, std::uint64_t dataAt,
+                     const PartFilter& filter, std::string* entry, std::string* error);
   bool FilterEntry(const unsigned char* central, std::uint64_t dataAt, const PartFilter& filter, FILE* into,
                    std::uint32_t* crc, std::uint32_t* size);
 
@@ -158,6 +161,47 @@ bool PackageCopier::FilterEntry(const unsigned char* central, std::uint64_t data
   return emit(out, Z_FINISH) && (method == 0 || ended);
 }
 
+bool PackageCopier::WriteFiltered(const unsigned char* central, const std::string& name, std::uint64_t dataAt,
+                                  const PartFilter& filter, std::string* entryOut, std::string* error) {
+  const std::uint32_t flags = Read16(central + 8), method = Read16(central + 10);
+  std::string& entry = *entryOut;
+  if ((flags & 1) || (method != 0 && method != 8))
+    return *error = "the part \"" + name + "\" is encrypted or compressed in an unknown way", false;
+  std::unique_ptr<FILE, int (*)(FILE*)> part(std::tmpfile(), std::fclose);
+  std::uint32_t crc = 0, size = 0;
+  if (!part || !FilterEntry(central, dataAt, filter, part.get(), &crc, &size))
+    return *error = "the part \"" + name + "\" cannot be read", false;
+  std::string header;
+  Put32(&header, 0x04034b50);
+  Put16(&header, 20);
+  Put16(&header, flags & 0x800);                                  // only the flag that says the name is UTF-8
+  Put16(&header, 8);                                              // deflated
+  header.append(reinterpret_cast<const char*>(central) + 12, 4);  // time and date
+  const long packedSize = std::ftell(part.get());
+  if (packedSize < 0 || std::uint64_t(packedSize) > 0xFFFFFFFFu)
+    return *error = "the part \"" + name + "\" is too large", false;
+  for (std::uint32_t v : {crc, std::uint32_t(packedSize), size}) Put32(&header, v);
+  Put16(&header, std::uint32_t(name.size()));
+  Put16(&header, 0);
+  header += name;
+  std::rewind(part.get());
+  if (!Write(header)) return *error = CallFailed("write"), false;
+  std::vector<char> chunk(1 << 16);
+  for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), part.get())) > 0;)
+    if (!Write(chunk.data(), got)) return *error = CallFailed("write"), false;
+  entry = entry.substr(0, kCentralHeader) + name;
+  std::string fields;
+  Put16(&fields, flags & 0x800);
+  Put16(&fields, 8);
+  entry.replace(8, 4, fields);
+  fields.clear();
+  for (std::uint32_t v : {crc, std::uint32_t(packedSize), size}) Put32(&fields, v);
+  entry.replace(16, 12, fields);
+  entry.replace(30, 4, std::string(4, '\0'));  // no extra field, no comment
+
+  return true;
+}
+
 bool PackageCopier::CopyEntry(const unsigned char* central, const std::string& name, const PartFilter& filter,
                               std::string* centralOut, std::string* error) {
   const std::uint32_t flags = Read16(central + 8), method = Read16(central + 10),
@@ -181,40 +225,8 @@ bool PackageCopier::CopyEntry(const unsigned char* central, const std::string& n
                   : 12;
     }
     if (!CopyRange(localAt, size)) return *error = CallFailed("write"), false;
-  } else {
-    if ((flags & 1) || (method != 0 && method != 8))
-      return *error = "the part \"" + name + "\" is encrypted or compressed in an unknown way", false;
-    std::unique_ptr<FILE, int (*)(FILE*)> part(std::tmpfile(), std::fclose);
-    std::uint32_t crc = 0, size = 0;
-    if (!part || !FilterEntry(central, dataAt, filter, part.get(), &crc, &size))
-      return *error = "the part \"" + name + "\" cannot be read", false;
-    std::string header;
-    Put32(&header, 0x04034b50);
-    Put16(&header, 20);
-    Put16(&header, flags & 0x800);  // only the flag that says the name is UTF-8
-    Put16(&header, 8);              // deflated
-    header.append(reinterpret_cast<const char*>(central) + 12, 4);  // time and date
-    const long packedSize = std::ftell(part.get());
-    if (packedSize < 0 || std::uint64_t(packedSize) > 0xFFFFFFFFu)
-      return *error = "the part \"" + name + "\" is too large", false;
-    for (std::uint32_t v : {crc, std::uint32_t(packedSize), size}) Put32(&header, v);
-    Put16(&header, std::uint32_t(name.size()));
-    Put16(&header, 0);
-    header += name;
-    std::rewind(part.get());
-    if (!Write(header)) return *error = CallFailed("write"), false;
-    std::vector<char> chunk(1 << 16);
-    for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), part.get())) > 0;)
-      if (!Write(chunk.data(), got)) return *error = CallFailed("write"), false;
-    entry = entry.substr(0, kCentralHeader) + name;
-    std::string fields;
-    Put16(&fields, flags & 0x800);
-    Put16(&fields, 8);
-    entry.replace(8, 4, fields);
-    fields.clear();
-    for (std::uint32_t v : {crc, std::uint32_t(packedSize), size}) Put32(&fields, v);
-    entry.replace(16, 12, fields);
-    entry.replace(30, 4, std::string(4, '\0'));  // no extra field, no comment
+  } else if (!WriteFiltered(central, name, dataAt, filter, &entry, error)) {
+    return false;
   }
   std::string offset;
   Put32(&offset, newAt);
