@@ -204,9 +204,9 @@ bool PackageCopier::WriteFiltered(const unsigned char* central, const std::strin
 
 bool PackageCopier::CopyEntry(const unsigned char* central, const std::string& name, const PartFilter& filter,
                               std::string* centralOut, std::string* error) {
-  const std::uint32_t flags = Read16(central + 8), method = Read16(central + 10),
-                      packed = Read32(central + 20), extra = Read16(central + 30),
-                      comment = Read16(central + 32), localAt = Read32(central + 42);
+  const std::uint32_t flags = Read16(central + 8), packed = Read32(central + 20),
+                      extra = Read16(central + 30), comment = Read16(central + 32),
+                      localAt = Read32(central + 42);
   std::string local;
   if (!ReadAt(localAt, kLocalHeader, &local) ||
       Read32(reinterpret_cast<const unsigned char*>(local.data())) != 0x04034b50)
