@@ -14,7 +14,7 @@
 set -euo pipefail
 
 build=(cmake g++ make                             # the build
-  libexpat1-dev)                                  # the helper reads decks' XML with expat: needed from
+  libexpat1-dev zlib1g-dev)                       # the helper reads decks' XML with expat, their parts with zlib: needed from
                                                   # the first configure on (scripts/demo.sh configures
                                                   # while LibreOffice still installs)
 program=(

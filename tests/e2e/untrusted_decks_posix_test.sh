@@ -14,6 +14,8 @@
 # terminal escapes or Latin-1 bytes, and a font name with a C1 control, print escaped and convert. A
 # link planted at video.dll's scratch name is not written through. A fake nscd bound over /run in a
 # mount namespace of the test's own hears no host name that a deck links, unless bwrap is hidden.
+# Without the sandbox the FIFO, CD, standard input, camera and image sequence links are still kept
+# from LibreOffice: the decks convert at once and draw nothing of them.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/office_decks.sh"
 
@@ -190,6 +192,30 @@ for format in pdf mp4; do
   rm -f "$S/out/"*
 done
 expect_eq "" "$(cat "$S/server.log")" "requests that the conversions sent to the server"
+
+# Without the sandbox (a bwrap that cannot set one up comes first on PATH) the helper keeps GStreamer's
+# sources from LibreOffice itself: LibreOffice hands a movie's link to GStreamer already while it loads
+# the deck, so the copy that it loads has the FIFO, CD, standard input, camera and image sequence links
+# emptied. Both decks convert at once (the FIFO would hold the load up to its time limit) and the image
+# sequence is not drawn.
+mkdir -p "$S/no-sandbox" "$S/gst"
+printf '#!/bin/sh\nexit 1\n' >"$S/no-sandbox/bwrap"
+chmod +x "$S/no-sandbox/bwrap"
+cp "$S/stranger/odd-media.odp" "$S/stranger/camera.odp" "$S/gst/"
+PATH="$S/no-sandbox:$PATH" SLIDAREX_OFFICE_TIME_LIMIT=20 run_slidarex -debug "$S/gst/*" "$S/out/x.pdf"
+expect_eq 1 "$RC" "exit code for GStreamer's sources without the sandbox"
+expect_contains "$OUT" "[DEBUG] LibreOffice runs without its sandbox: bwrap cannot set a sandbox up here" \
+  "the run without the sandbox"
+expect_not_contains "$OUT" "[Error]" "GStreamer's sources without the sandbox"
+for line in "Slide 1: media skipped: the linked file \"$S/private/fifo.mp4\" is a FIFO, not a file." \
+  'Slide 2: media skipped: "cdda://1" is not a local file.' 'Slide 3: media skipped: "fd://0" is not a local file.' \
+  'Slide 1: media skipped: "multifile:///' 'Slide 2: media skipped: "v4l2:///dev/video0" is not a local file.'; do
+  expect_contains "$OUT" "[DEBUG] $line" "the refused link without the sandbox"
+done
+expect_file "$S/out/odd-media.pdf"
+expect_file "$S/out/camera.pdf"
+expect_eq 0 "$(red "$S/out/camera.pdf")" "red pixels of the image sequence in camera.odp's PDF without the sandbox"
+rm -f "$S/out/"*
 
 # gray <video> <seconds>: the frame at that time shrunk to 64x36, grey levels separated by blanks.
 gray() {

@@ -1,6 +1,7 @@
 #include "service/document_service.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -26,11 +27,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <osl/file.hxx>
 #include <rtl/ref.hxx>
 #include <vector>
 
 #include "formats/flat_opc.h"
+#include "formats/media_link_filter.h"
+#include "formats/package_copy.h"
 #include "formats/ghostscript_xps.h"
 #include "formats/mht_package.h"
 #include "formats/rtf_outline.h"
@@ -41,6 +45,7 @@
 #include "uno/deck_loading.h"
 #include "uno/font_report.h"
 #include "uno/helper_error.h"
+#include "system/media_link_check.h"
 #include "uno/slide_content.h"
 #include "uno/uno_text.h"
 #include "util/debug_print.h"
@@ -130,6 +135,102 @@ bool IsOutOfSpace(const std::string& folder) {
   return statvfs(folder.c_str(), &info) == 0 && double(info.f_bavail) * double(info.f_frsize) < 1048576.0;
 }
 
+bool WriteAll(int fd, const std::string& data) {
+  for (std::size_t done = 0; done < data.size();) {
+    const ssize_t put = write(fd, data.data() + done, data.size() - done);
+    if (put <= 0) return false;
+    done += std::size_t(put);
+  }
+  return true;
+}
+
+// The flat XML deck `from` through `filter` into the new file `to`.
+bool FilterFile(const std::string& from, const std::string& to, const office::PartFilter& filter,
+                std::string* error) {
+  std::ifstream in(from, std::ios::binary);
+  ScopedFd out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!in || out.Get() < 0) return *error = CallFailed("open(\"" + (in ? to : from) + "\")"), false;
+  char piece[1 << 16];
+  std::string passed;
+  bool more = true;
+  while (more) {
+    passed.clear();
+    more = in.read(piece, sizeof piece) || in.gcount() > 0;
+    if (more && !filter.pass(piece, std::size_t(in.gcount()), &passed))
+      return *error = "a tag is larger than any presentation's", false;
+    if (!more) filter.finish(&passed);
+    if (!WriteAll(out.Get(), passed)) return *error = CallFailed("write(\"" + to + "\")"), false;
+  }
+  return true;
+}
+
+// What a .pptx part whose relationships are `name` is, for a reader: "Slide 3" for
+// "ppt/slides/_rels/slide3.xml.rels" (PowerPoint and LibreOffice number a deck's slide parts in the
+// deck's order), "Master page 1" for a slide master's, else the part's name in quotes.
+std::string RelationshipsOwner(const std::string& name) {
+  const std::size_t rels = name.rfind("_rels/");
+  if (rels == std::string::npos || name.size() < rels + 6 + std::strlen(".rels")) return "\"" + name + "\"";
+  const std::string part = name.substr(0, rels) + name.substr(rels + 6, name.size() - rels - 6 - std::strlen(".rels"));
+  static const char* const kKinds[][2] = {{"ppt/slides/slide", "Slide "}, {"ppt/slideMasters/slideMaster", "Master page "}};
+  for (const auto& kind : kKinds) {
+    const std::size_t length = std::strlen(kind[0]);
+    const std::string number = part.compare(0, length, kind[0]) == 0 ? part.substr(length) : std::string();
+    if (number.size() > 4 && number.compare(number.size() - 4, 4, ".xml") == 0 &&
+        number.find_first_not_of("0123456789") == number.size() - 4)
+      return kind[1] + number.substr(0, number.size() - 4);
+  }
+  return "\"" + part + "\"";
+}
+
+// Copies the deck `from` to the new file `to` with every media link that LibreOffice must not be handed
+// emptied (system/media_link_check.h): in an .odp's content and styles, a flat .fodp whole, and a
+// .pptx's relationships. A .ppt names its media in binary records: it is copied as it is. False with
+// `error` set where the deck cannot be read so.
+bool CopyWithMediaLinksChecked(const std::string& from, const std::string& to, const std::string& deckFolder,
+                               std::vector<office::EmptiedLink>* emptied, std::string* error) {
+  std::vector<std::pair<std::shared_ptr<office::MediaLinkFilter>, std::string>> filters;
+  auto filterFor = [&filters, &deckFolder](bool inPackage, office::LinkMarkup markup, const std::string& part) {
+    auto filter = std::make_shared<office::MediaLinkFilter>(
+        [deckFolder, inPackage](const std::string& link) { return DeckMediaLinkRefusal(link, deckFolder, inPackage); },
+        markup);
+    filters.emplace_back(filter, part);
+    return office::PartFilter{
+        [filter](const char* data, std::size_t size, std::string* out) { return filter->Pass(data, size, out); },
+        [filter](std::string* out) { filter->Finish(out); }};
+  };
+  std::ifstream head(from, std::ios::binary);
+  const int first = head.peek();
+  bool copied;
+  if (office::IsZipFile(from)) {
+    copied = office::CopyPackage(
+        from, to,
+        [&filterFor](const std::string& name) {
+          if (name == "content.xml" || name == "styles.xml")
+            return filterFor(true, office::LinkMarkup::kOpenDocument, name);
+          // An external relationship's relative target is taken from the deck's folder, as a flat deck's.
+          if (name.size() > 5 && name.compare(name.size() - 5, 5, ".rels") == 0)
+            return filterFor(false, office::LinkMarkup::kRelationships, RelationshipsOwner(name));
+          return office::PartFilter();
+        },
+        error);
+  } else if (first == '<' || first == 0xEF) {
+    copied = FilterFile(from, to, filterFor(false, office::LinkMarkup::kOpenDocument, ""), error);
+  } else {
+    return CopyToNewFile(from, to, error);
+  }
+  for (const auto& [filter, part] : filters) {
+    for (office::EmptiedLink link : filter->emptied()) {
+      if (link.page.empty()) link.page = part.empty() ? "The deck" : part;
+      // A .pptx names a movie twice (a video and a media relationship): it is told once.
+      const bool told = std::any_of(emptied->begin(), emptied->end(), [&link](const office::EmptiedLink& e) {
+        return e.page == link.page && e.reason == link.reason;
+      });
+      if (!told) emptied->push_back(link);
+    }
+  }
+  return copied;
+}
+
 }  // namespace
 
 DocumentService::DocumentService(bool diagnostics, ProgressReport progress)
@@ -201,12 +302,13 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   const std::string prefix = "Cannot open \"" + path + "\": ";
   CheckDeckFile(path, prefix);
   EnsureInstance();
-  const std::string loadPath = StageDeck(path, prefix);
+  std::string stageRoot;
+  const std::string loadPath = StageDeck(path, prefix, true, &stageRoot);
   LoadedDeck loaded;
   try {
     FreezeIfAsked(path, instance_->group());
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
-    loaded = LoadDeck(instance_->desktop(), loadPath);
+    loaded = LoadDeck(instance_->desktop(), loadPath, stageRoot);
   } catch (const uno::Exception& e) {
     if (InstanceLost()) throw HelperError(prefix + InstanceFailure(limitMs));
     throw HelperError(prefix + "LibreOffice cannot load it (" + OfficeMessageText(Utf8(e.Message)) + ").");
@@ -221,10 +323,13 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
     throw HelperError(prefix +
                       "LibreOffice cannot load it; the file is damaged or not in a format it reads.");
   }
+  for (const RefusedMedia& media : loaded.refusedMedia)
+    DebugLine("%s: media skipped: %s.", media.page.c_str(), PrintableText(media.reason).c_str());
   Document doc;
   doc.component = component;
   doc.path = path;
   if (loadPath != path) doc.stagedPath = loadPath;
+  doc.stageRoot = stageRoot;
   int id = nextId_++;
   documents_[id] = std::move(doc);
   try {
@@ -247,9 +352,12 @@ int DocumentService::Open(const std::string& path, std::int64_t limitMs, int* sl
   return id;
 }
 
-std::string DocumentService::StageDeck(const std::string& path, const std::string& prefix) {
-  const std::string root = instance_->stageRoot();
-  if (root.empty()) return path;
+std::string DocumentService::StageDeck(const std::string& path, const std::string& prefix, bool report,
+                                       std::string* stageRoot) {
+  // In the sandbox every deck is a copy in it; without the sandbox only a deck whose media links had to
+  // be emptied is (a copy in the scratch folder, at the same place below it).
+  const bool sandboxed = !instance_->stageRoot().empty();
+  const std::string root = sandboxed ? instance_->stageRoot() : instance_->scratchDir() + "/deck";
   std::string absolute = path;
   if (absolute.empty() || absolute[0] != '/') {
     char current[PATH_MAX];
@@ -266,8 +374,28 @@ std::string DocumentService::StageDeck(const std::string& path, const std::strin
   }
   std::string error;
   unlink(staged.c_str());
-  if (!CopyToNewFile(path, staged, &error))
-    throw HelperError(prefix + "it cannot be copied for LibreOffice: " + error + ".");
+  std::vector<office::EmptiedLink> emptied;
+  const bool checked = CopyWithMediaLinksChecked(path, staged, FolderPart(absolute), &emptied, &error);
+  if (!checked) {
+    // A package that LibreOffice may still read (in the 64-bit zip format, a part compressed otherwise):
+    // its shapes' links are checked once it is loaded.
+    DebugLine("\"%s\": its media links cannot be checked before loading (%s).", PrintableText(path).c_str(),
+              PrintableText(error).c_str());
+    emptied.clear();
+    unlink(staged.c_str());
+    if (sandboxed && !CopyToNewFile(path, staged, &error))
+      throw HelperError(prefix + "it cannot be copied for LibreOffice: " + error + ".");
+  }
+  for (const office::EmptiedLink& link : emptied) {
+    if (report)
+      DebugLine("%s: media skipped: %s.", PrintableText(link.page).c_str(), PrintableText(link.reason).c_str());
+  }
+  if (!sandboxed && emptied.empty()) {
+    if (checked) unlink(staged.c_str());
+    stageRoot->clear();
+    return path;
+  }
+  *stageRoot = root;
   return staged;
 }
 
@@ -442,12 +570,12 @@ void DocumentService::Reopen(Document& doc, std::int64_t limitMs) {
   instance_.reset();
   EnsureInstance();
   const std::string prefix = "Cannot open \"" + doc.path + "\" again: ";
-  const std::string loadPath = StageDeck(doc.path, prefix);
+  const std::string loadPath = StageDeck(doc.path, prefix, false, &doc.stageRoot);
   doc.stagedPath = loadPath != doc.path ? loadPath : std::string();
   LoadedDeck loaded;
   try {
     WatchdogScope guard(watchdog_, instance_->group(), limitMs);
-    loaded = LoadDeck(instance_->desktop(), loadPath);
+    loaded = LoadDeck(instance_->desktop(), loadPath, doc.stageRoot);
   } catch (const uno::Exception& e) {
     // Called from a handler, outside the save's own: the failure is told here.
     throw SaveError("LibreOffice could not load the deck again (" + OfficeMessageText(Utf8(e.Message)) + ")");
@@ -466,7 +594,7 @@ void DocumentService::StoreByRoute(Document& doc, const std::string& path, const
       if (!ReadVideoSettingsFromEnvironment(&settings, &refusal)) throw SaveError(refusal);
       VideoExportJob job{instance_->context(), doc.component, path,
                          doc.stagedPath.empty() ? doc.path : doc.stagedPath,
-                         doc.stagedPath.empty() ? std::string() : instance_->stageRoot(),
+                         doc.stageRoot,
                          instance_->scratchDir(), progress_, settings, doc.copyPerPicture, nullptr};
       // A benchmark can draw every build state from a copy of its own, the way that needs no sharing.
       const char* perPicture = std::getenv("SLIDAREX_OFFICE_COPY_PER_PICTURE");

@@ -37,15 +37,19 @@ class DocumentService {
   struct Document {
     css::uno::Reference<css::lang::XComponent> component;
     std::string path;
-    std::string stagedPath;  // the copy that LibreOffice opened in its sandbox; "" for none
+    std::string stagedPath;  // the copy that LibreOffice opened; "" for none
+    std::string stageRoot;   // where that copy was staged (office_sandbox.h: StagedPath); "" for none
     std::unique_ptr<VideoExport> video;
     // Slides whose build states each take a copy of the deck of their own (video_export.h).
     std::set<int> copyPerPicture;
   };
 
   void EnsureInstance();
-  // The deck as LibreOffice is to open it: a copy in its sandbox (office_sandbox.h), else `path`.
-  std::string StageDeck(const std::string& path, const std::string& prefix);
+  // The deck as LibreOffice is to open it: a copy in its sandbox (office_sandbox.h) with the media links
+  // that LibreOffice must not be handed emptied (said under -debug where `report`); without the sandbox
+  // such a copy in the scratch folder where a link was emptied, else `path`. Sets `stageRoot` to the
+  // folder below which the copy was staged, "" for none.
+  std::string StageDeck(const std::string& path, const std::string& prefix, bool report, std::string* stageRoot);
   Document& Find(int id);
   // After a failed call: the instance timed out or died, so it goes, with every document.
   // Within a handler of a UNO exception: whether it came of the instance's end (its time limit, a

@@ -90,7 +90,7 @@ void HideTarget(const uno::Reference<beans::XPropertySet>& shape, int paragraph)
 class DeckCopy {
  public:
   explicit DeckCopy(const VideoExportJob& job)
-      : document_{LoadDeck(frame::Desktop::create(job.context), job.deckPath).document} {
+      : document_{LoadDeck(frame::Desktop::create(job.context), job.deckPath, job.stageRoot).document} {
     if (!document_.document.is()) throw SaveError("LibreOffice could not load the deck again");
     pages_ = DeckPages(document_.document);
   }

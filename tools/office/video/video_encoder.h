@@ -100,8 +100,14 @@ struct MediaProbe {
 std::vector<std::string> MediaProbeArguments(const std::string& file);
 MediaProbe ParseMediaProbe(const std::string& text);
 
-// What `file` holds, by ffprobe beside `ffmpeg`; nothing for a file that ffprobe cannot read.
-MediaProbe ProbeMedia(const std::string& ffmpeg, const std::string& file);
+// A probe reads a header and a little of what follows it; one that takes longer (a header that
+// promises gigabytes, a sparse file) is stopped, and the medium counts as unreadable.
+constexpr std::chrono::milliseconds kMediaProbeLimit{20000};
+
+// What `file` holds, by ffprobe beside `ffmpeg`; nothing for a file that ffprobe cannot read within
+// `limit`.
+MediaProbe ProbeMedia(const std::string& ffmpeg, const std::string& file,
+                      std::chrono::milliseconds limit = kMediaProbeLimit);
 
 // The ffmpeg arguments, program first, that decode the streams of `file` that a video takes, and
 // fail at the first damaged one: the one encode stops at any decoding error (it must, for its

@@ -26,14 +26,11 @@
 
 namespace {
 
-// A probe reads a header and a little of what follows it; one that takes longer (a header that
-// promises gigabytes, a sparse file) is stopped, and the medium counts as unreadable.
-constexpr std::int64_t kProbeLimitMs = 20000;
-
 // What ffprobe beside ffmpeg prints on its standard output for `arguments` (program name excluded),
 // run in a sandbox of its own that shows it the files it is given; false when it cannot be run,
-// fails or runs past its time limit.
-bool RunProbe(const std::string& ffmpeg, const std::vector<std::string>& arguments, std::string* output) {
+// fails or runs past `limit`.
+bool RunProbe(const std::string& ffmpeg, const std::vector<std::string>& arguments, std::string* output,
+              std::chrono::milliseconds limit = kMediaProbeLimit) {
   const std::string ffprobe = FindProgramOnPath(FfprobeBeside(ffmpeg));
   if (ffprobe.empty() || access(ffprobe.c_str(), X_OK) != 0) return false;
   std::vector<std::string> command = arguments;
@@ -49,7 +46,7 @@ bool RunProbe(const std::string& ffmpeg, const std::vector<std::string>& argumen
   std::string error;
   ChildProcess child;
   if (!child.Start(options, &error)) return false;
-  if (!child.Wait(kProbeLimitMs)) {
+  if (!child.Wait(limit.count())) {
     child.Stop(0);
     return false;
   }
@@ -127,9 +124,9 @@ class PosixVideoEncoding : public VideoEncoding {
 
 }  // namespace
 
-MediaProbe ProbeMedia(const std::string& ffmpeg, const std::string& file) {
+MediaProbe ProbeMedia(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit) {
   std::string output;
-  return RunProbe(ffmpeg, MediaProbeArguments(file), &output) ? ParseMediaProbe(output) : MediaProbe();
+  return RunProbe(ffmpeg, MediaProbeArguments(file), &output, limit) ? ParseMediaProbe(output) : MediaProbe();
 }
 
 bool CropToInk(const std::string& ffmpeg, const std::string& png, InkBounds* bounds) {

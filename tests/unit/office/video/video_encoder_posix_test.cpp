@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -194,7 +196,44 @@ TEST_F(VideoEncodingTest, AMissingEncoderIsReportedAtStart) {
   EXPECT_NE(std::string::npos, error.find("slidarex-no-such-encoder")) << error;
 }
 
+// Stand-ins for ffprobe, copies of the test binary: both answer as ffprobe does for a 5 s sound, one at
+// once, one only after 5 s (as a probe of a header that promises gigabytes would go on).
+int AnswerAsProbe() {
+  std::fputs("codec_type=audio\nduration=5.000000\n", stdout);
+  return 0;
+}
+const ChildMode kPromptProbe("probe-prompt", [](int, char**) { return AnswerAsProbe(); });
+const ChildMode kLateProbe("probe-late", [](int, char**) {
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  return AnswerAsProbe();
+});
+
 }  // namespace
+
+TEST(ProbeMediaTest, AProbePastItsTimeLimitIsStoppedAndTheMediumCountsAsUnreadable) {
+  ScratchDir dir;
+  const std::string ffprobe = dir.Join("ffprobe");
+  std::filesystem::copy_file(TestBinaryPath(), ffprobe);
+  std::filesystem::permissions(ffprobe, std::filesystem::perms::owner_all);
+  WriteTextFile(dir.Join("sound.wav"), "a sound");
+  struct Case {
+    const char* mode;
+    std::chrono::milliseconds limit;
+    double seconds;  // negative: unknown
+    bool sound;
+  };
+  const Case cases[] = {
+      {"probe-prompt", kMediaProbeLimit, 5, true},
+      {"probe-late", std::chrono::milliseconds(500), -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " within " + std::to_string(c.limit.count()) + " ms");
+    ScopedEnv mode("SLIDAREX_STANDIN_MODE", c.mode);
+    const MediaProbe probe = ProbeMedia(dir.Join("ffmpeg"), dir.Join("sound.wav"), c.limit);
+    EXPECT_EQ(c.seconds, probe.seconds);
+    EXPECT_EQ(c.sound, probe.sound);
+  }
+}
 
 // A shape that moves is drawn over the picture frame by frame: a white square on a path from the
 // left edge to the right over 1 s, then held there, and one that grows from nothing and turns.
