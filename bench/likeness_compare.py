@@ -100,14 +100,15 @@ def main():
     n, m = len(ours.f), len(show.f)
     late = press_delays(sys.argv[6] if len(sys.argv) > 6 else None, n)
     guess = int(round(float(show_start) * FPS))
-    # The whole-video offset: sampled every half second, searched 4 s around the guess.
+    # The whole-video offset: sampled every half second, searched 4 s around the guess, each sample
+    # looked for later by the presses' delays.
     samples = range(0, n, FPS // 2)
     best, offset = -2.0, guess
     for k in range(max(0, guess - 4 * FPS), guess + 4 * FPS + 1):
-        usable = [i for i in samples if 0 <= i + k < m]
+        usable = [i for i in samples if 0 <= i + k + late[i] < m]
         if len(usable) < len(samples) * 0.8:
             continue
-        score = float(np.mean(pair_ssims(ours, usable, show, [i + k for i in usable])))
+        score = float(np.mean(pair_ssims(ours, usable, show, [i + k + late[i] for i in usable])))
         if score > best:
             best, offset = score, k
     # a moment the recording does not reach is left out
