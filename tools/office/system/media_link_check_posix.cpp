@@ -74,10 +74,13 @@ std::string DeckMediaLinkRefusal(const std::string& link, const std::string& dec
     return MediaLinkRefusal(link, rest.empty() || rest[0] != '/' ? "" : PercentDecoded(rest));
   }
   std::string path = PercentDecoded(link);
-  if (inPackage) {
-    if (path.compare(0, 3, "../") != 0) return "";  // a part of the package
-    path.erase(0, 3);
-  }
-  if (path.empty() || path[0] != '/') path = deckFolder + "/" + path;
-  return MediaLinkRefusal("file://" + path, "/" + WithoutDotSegments(path));
+  // A package's relative links start inside the package, which stands as a folder beside the deck: a link
+  // that stays inside names a part ("Media/a.mp4"), one that leaves it a file ("../a.mp4", and also
+  // "Media/../../a.mp4").
+  const std::string inside = deckFolder + "/.package";
+  if (path.empty() || path[0] != '/') path = (inPackage ? inside : deckFolder) + "/" + path;
+  const std::string resolved = "/" + WithoutDotSegments(path);
+  const std::string part = "/" + WithoutDotSegments(inside) + "/";
+  if (inPackage && resolved.compare(0, part.size(), part) == 0) return "";
+  return MediaLinkRefusal("file://" + path, resolved);
 }

@@ -68,6 +68,8 @@ TEST(MediaLinkCheckTest, ADecksOwnLinksAreJudgedByWhatTheyNameBesideTheDeck) {
       {"../movie.mp4", true, ""},  // beside the package
       {"../fifo.mp4", true, isFifo},
       {"../sub/../fifo%2Emp4", true, isFifo},
+      {"Media/../../fifo.mp4", true, isFifo},  // leaves the package by a detour
+      {"Media/../other.mp4", true, ""},        // stays inside it
       {"movie.mp4", false, ""},  // beside a flat deck
       {"fifo.mp4", false, isFifo},
       {"file://" + fifo, true, isFifo},
