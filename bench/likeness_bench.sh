@@ -135,6 +135,7 @@ record() {
   xdotool windowfocus "$window" 2>/dev/null || true
   local key delay=0
   : >"$presses"
+  : >"$presses.focus"
   for key in $keys; do
     local wait
     wait=$(awk -v s="$start" -v k="$key" -v d="$delay" -v n="$(date +%s.%N)" 'BEGIN { w = s + k + d - n; print (w > 0 ? w : 0) }')
@@ -144,6 +145,10 @@ record() {
     # later from here on, and the comparison is told so.
     still_screen 5
     delay=$(awk -v s="$start" -v k="$key" -v n="$(date +%s.%N)" 'BEGIN { d = n - s - k; printf "%.3f", (d > 0 ? d : 0) }')
+    # focused again before each key: a key that reaches another window (the editor behind the show)
+    # leaves the show standing on its slide to the end of the recording
+    echo "$key focus $(xdotool getwindowfocus 2>/dev/null || echo none) show $window" >>"$presses.focus"
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key space
     echo "$key $delay" >>"$presses"
   done

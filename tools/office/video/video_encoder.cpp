@@ -4,19 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "transcode/ffmpeg_probe.h"
 #include "util/text_lines.h"
 #include "video/plan_gate.h"
 
 namespace {
-
-// A concat-list path in single quotes: a quote inside is closed, escaped and reopened.
-std::string QuoteListPath(const std::string& path) {
-  std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::string FrameSeconds(std::int64_t frames, int framesPerSecond) {
   char text[64];
@@ -76,11 +70,11 @@ SpritePixels SpritePixelsFor(const SpriteBox& box, VideoFrameSize size) {
 
 namespace {
 
-// The pictures' part of the graph: each use of a picture is one frame of the concat list, split off
+// The pictures' part of the graph: each use of a picture is one frame of the pictures' input, split off
 // into a stream of its own ("[u<n>]"); each timeline item becomes a stream "[s<i>]", a still held for
 // its frames or a join whose two pictures cross over.
 struct PictureChains {
-  std::string list = "ffconcat version 1.0\n";
+  std::vector<int> order;  // the picture of each use, in the order the encoder reads them
   std::string chains;
   std::string joined;  // "[s0][s1]...", the items in order
   int uses = 0;
@@ -351,10 +345,9 @@ bool IsStatic(const TimelineItem& item) {
 // Writes the pictures' part of the graph, item by item.
 class PictureChainWriter {
  public:
-  PictureChainWriter(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
+  PictureChainWriter(const VideoTimeline& timeline,
                      VideoFrameSize size, int framesPerSecond)
       : timeline_(timeline),
-        pictureNames_(pictureNames),
         size_(size),
         framesPerSecond_(framesPerSecond),
         // Time base 1/(2 fps): a still's second frame can then stand at half its length, which is where
@@ -384,9 +377,9 @@ class PictureChainWriter {
     }
   }
 
-  // The next use of `picture`: a frame of the concat list, as the stream it is split into.
+  // The next use of `picture`: a frame of the pictures' input, as the stream it is split into.
   std::string Use(int picture) {
-    part_.list += "file " + QuoteListPath(pictureNames_[static_cast<std::size_t>(picture)]) + "\n";
+    part_.order.push_back(picture);
     return "[u" + std::to_string(part_.uses++) + "]";
   }
 
@@ -442,7 +435,6 @@ class PictureChainWriter {
   }
 
   const VideoTimeline& timeline_;
-  const std::vector<std::string>& pictureNames_;
   VideoFrameSize size_;
   int framesPerSecond_;
   std::string timeBase_;
@@ -450,12 +442,12 @@ class PictureChainWriter {
   PictureChains part_;
 };
 
-PictureChains PictureChainsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
+PictureChains PictureChainsFor(const VideoTimeline& timeline,
                                VideoFrameSize size, int framesPerSecond) {
-  return PictureChainWriter(timeline, pictureNames, size, framesPerSecond).Write();
+  return PictureChainWriter(timeline, size, framesPerSecond).Write();
 }
 
-// The concat input scaled to the frame and cut into one stream per use.
+// The pictures' input scaled to the frame and cut into one stream per use.
 std::string InputChain(VideoFrameSize size, int uses) {
   std::string head = "[0:v]scale=" + std::to_string(size.width) + ":" + std::to_string(size.height) +
                      ",setsar=1,format=yuv420p";
@@ -530,9 +522,9 @@ std::string SoundMix(const VideoTimeline& timeline, int framesPerSecond) {
 
 }  // namespace
 
-EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
+EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline,
                                  VideoFrameSize size, int framesPerSecond) {
-  const PictureChains pictures = PictureChainsFor(timeline, pictureNames, size, framesPerSecond);
+  const PictureChains pictures = PictureChainsFor(timeline, size, framesPerSecond);
   const std::string concat = "concat=n=" + std::to_string(timeline.items.size()) + ":v=1:a=0";
   std::string filter = InputChain(size, pictures.uses) + pictures.chains + pictures.joined + concat;
   if (HasMovies(timeline)) {
@@ -547,18 +539,18 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vecto
   filter += SoundMix(timeline, framesPerSecond);
   // Chains are separated by ";", the last one ends the graph.
   while (!filter.empty() && (filter.back() == '\n' || filter.back() == ';')) filter.pop_back();
-  return {pictures.list, filter + "\n"};
+  return {filter + "\n", pictures.order};
 }
 
-std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
-                                          const std::string& filterPath, const std::string& outputPath,
+std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& filterPath, const std::string& outputPath,
                                           std::int64_t totalFrames, int framesPerSecond,
                                           const std::vector<TimelineMedia>& media,
                                           const std::vector<std::string>& sprites) {
   // -xerror: a picture that cannot be decoded ends the run at once (the graph would wait for it forever)
   std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-xerror",
-                                   // the pictures, then silence for the audio track
-                                   "-f", "concat", "-i", listPath, "-f", "lavfi", "-t",
+                                   // the pictures, one PNG after another on standard input, then
+                                   // silence for the audio track
+                                   "-f", "png_pipe", "-i", "pipe:0", "-f", "lavfi", "-t",
                                    FrameSeconds(totalFrames, framesPerSecond), "-i",
                                    "anullsrc=channel_layout=stereo:sample_rate=44100"};
   bool mixed = false;
@@ -581,6 +573,33 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
       "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", outputPath};
   args.insert(args.end(), rest.begin(), rest.end());
   return args;
+}
+
+PictureFeed::PictureFeed(std::vector<std::string> files, std::vector<int> uses)
+    : files_(std::move(files)), uses_(std::move(uses)), drawn_(files_.size(), false) {}
+
+void PictureFeed::Drawn(std::size_t picture) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (picture < drawn_.size()) drawn_[picture] = true;
+  }
+  changed_.notify_all();
+}
+
+void PictureFeed::Abandon() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    abandoned_ = true;
+  }
+  changed_.notify_all();
+}
+
+std::string PictureFeed::WaitFor(std::size_t k) {
+  const std::size_t picture = k < uses_.size() ? static_cast<std::size_t>(uses_[k]) : files_.size();
+  if (picture >= files_.size()) return "";
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return abandoned_ || drawn_[picture]; });
+  return abandoned_ ? "" : files_[picture];
 }
 
 std::vector<std::string> InkBoundsArguments(const std::string& ffmpeg, const std::string& png) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,8 @@ struct LinearPiece {
 };
 std::vector<LinearPiece> FitLinearPieces(const std::vector<double>& values, double tolerance);
 
-// What one ffmpeg run needs to encode a timeline: the concat list of pictures, one entry for each
-// use of a picture in order (a still uses its picture once, a join both of its pictures), and the
+// What one ffmpeg run needs to encode a timeline: the order in which it reads the pictures, one entry
+// for each use of a picture (a still uses its picture once, a join both of its pictures), and the
 // filter graph that shows each still for its frames, plays each join with xfade and joins everything
 // into one stream. A still is only two frames (held until the next one), so a static stretch costs
 // almost nothing to encode; only joins produce a frame per frame time. Where the timeline has sounds,
@@ -53,21 +55,18 @@ std::vector<LinearPiece> FitLinearPieces(const std::vector<double>& values, doub
 // in, each from an input of its own (after the media), placed, scaled, turned, faded and masked frame
 // by frame by expressions of the frame number; those stretches have a frame per frame time.
 struct EncoderScripts {
-  std::string list;
   std::string filter;
+  std::vector<int> uses;  // the picture of each use, in the order the encoder reads them
 };
 
-// `pictureNames[i]` is the file of picture i, relative to the list's own folder.
-EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, const std::vector<std::string>& pictureNames,
-                                 VideoFrameSize size, int framesPerSecond);
+EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, VideoFrameSize size, int framesPerSecond);
 
-// The argument vector (program first) that encodes with the scripts at `listPath` and `filterPath`
-// to `outputPath` at `framesPerSecond`, with a silent track of `totalFrames`' length and, after it, each
-// of `media` as an
-// input of its own (a local file, named as a "file:" URL so that no other protocol is ever opened),
-// and then the picture of each sprite, in the timeline's order.
-std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& listPath,
-                                          const std::string& filterPath, const std::string& outputPath,
+// The argument vector (program first) that encodes with the graph at `filterPath` to `outputPath` at
+// `framesPerSecond`: the pictures' uses come on standard input, one PNG after another (a PictureFeed);
+// then a silent track of `totalFrames`' length and, after it, each of `media` as an input of its own
+// (a local file, named as a "file:" URL so that no other protocol is ever opened), and then the
+// picture of each sprite, in the timeline's order.
+std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& filterPath, const std::string& outputPath,
                                           std::int64_t totalFrames, int framesPerSecond,
                                           const std::vector<TimelineMedia>& media = {},
                                           const std::vector<std::string>& sprites = {});
@@ -118,6 +117,30 @@ std::vector<std::string> MediaDecodeArguments(const std::string& ffmpeg, const s
 // video can play, whatever its header claims; negative when it fails to decode to its end in time.
 double DecodedSeconds(const std::string& ffmpeg, const std::string& file, std::chrono::milliseconds limit);
 
+// The pictures of an encode handed to the encoder in the order it uses them while the rest are still
+// drawn, so that the encode runs beside the drawing instead of after it. Each use waits until its
+// picture is drawn; the drawing may go in any order.
+class PictureFeed {
+ public:
+  // Use k is the file `files[uses[k]]`.
+  PictureFeed(std::vector<std::string> files, std::vector<int> uses);
+  // The file of `picture` is complete.
+  void Drawn(std::size_t picture);
+  // No more pictures come (the drawing failed): a use still waiting gets nothing.
+  void Abandon();
+  std::size_t Uses() const { return uses_.size(); }
+  // The file of use `k` once its picture is drawn; empty where the feed was abandoned first.
+  std::string WaitFor(std::size_t k);
+
+ private:
+  const std::vector<std::string> files_;
+  const std::vector<int> uses_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> drawn_;
+  bool abandoned_ = false;
+};
+
 // One background encode. `partPath` is where ffmpeg writes; only a complete file is moved to
 // `outputPath`, so a failed or stopped encode leaves nothing under the output's name.
 class VideoEncoding {
@@ -132,6 +155,9 @@ class VideoEncoding {
     // a shorter file is a cut one. A negative length skips the check.
     double expectedSeconds = -1;
     double toleranceSeconds = 0;
+    // Where the arguments read the pictures from standard input: what is written there. The time
+    // limit then runs from the first status asked, when every picture is drawn.
+    std::shared_ptr<PictureFeed> feed;
   };
 
   // Starts the encoder; null with `error` set when it cannot start.

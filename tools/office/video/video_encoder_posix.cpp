@@ -12,12 +12,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "process/child_process_posix.h"
 #include "transcode/ffmpeg_probe.h"
 #include "transcode/ffmpeg_progress.h"
 #include "system/office_sandbox.h"
 #include "system/publish_file.h"
+#include "util/channel_io_posix.h"
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/posix_support.h"
@@ -63,31 +65,60 @@ double ProbedSeconds(const std::string& ffmpeg, const std::string& file) {
   return RunProbe(ffmpeg, DurationProbeArguments(file), &output) ? ParseProbedDuration(output) : -1;
 }
 
+// Writes each use of the feed's pictures into `fd` (the encoder's standard input) as its picture is
+// drawn, then closes it; stops at the first failure (the encoder gone, a picture unreadable), which
+// `failure` then names. The encoder sees the end of its input either way.
+void FeedPictures(PictureFeed* feed, int fd, std::string* failure) {
+  for (std::size_t k = 0; k < feed->Uses(); ++k) {
+    const std::string file = feed->WaitFor(k);
+    if (file.empty()) break;
+    const std::string bytes = ReadWholeFile(file);
+    if (bytes.empty()) {
+      *failure = "cannot read the picture \"" + file + "\"";
+      break;
+    }
+    if (!WriteWhole(fd, bytes.data(), bytes.size())) {
+      *failure = CallFailed("write(the encoder's input)");
+      break;
+    }
+  }
+  close(fd);
+}
+
 class PosixVideoEncoding : public VideoEncoding {
  public:
-  PosixVideoEncoding(const Job& job, std::string program, ChildProcess child)
+  PosixVideoEncoding(const Job& job, std::string program, ChildProcess child, int feedFd)
       : job_(job),
         program_(std::move(program)),
         child_(std::move(child)),
-        deadline_(std::chrono::steady_clock::now() + job.timeLimit) {}
+        deadline_(std::chrono::steady_clock::now() + job.timeLimit) {
+    if (feedFd >= 0) feeder_ = std::thread(FeedPictures, job_.feed.get(), feedFd, &feedFailure_);
+  }
 
   ~PosixVideoEncoding() override {
-    child_.Stop(0);
+    if (job_.feed) job_.feed->Abandon();
+    child_.Stop(0);  // a write into its input then fails at once
+    if (feeder_.joinable()) feeder_.join();
     std::remove(job_.partPath.c_str());
   }
 
   int Status() override {
     if (status_ != kVideoStatusWorking) return status_;
+    // Fed pictures are all drawn once the status is asked: the encoder's own time starts there.
+    if (job_.feed && !clockStarted_) deadline_ = std::chrono::steady_clock::now() + job_.timeLimit;
+    clockStarted_ = true;
     if (!child_.Wait(0)) {
       if (std::chrono::steady_clock::now() < deadline_) return status_;
       child_.Stop(0);
       return Fail("the encoder ran past its time limit and was stopped");
     }
+    if (feeder_.joinable()) feeder_.join();
     if (WIFSIGNALED(child_.status())) return Fail("the encoder was killed by " + child_.EndText());
     if (!child_.ExitedWith(0)) {
       const std::string reason = EncoderFailureReason(ReadWholeFile(job_.logPath));
       return Fail("the encoder failed (" + child_.EndText() + ")" + (reason.empty() ? "" : ": " + reason));
     }
+    if (!feedFailure_.empty()) return Fail(feedFailure_);
     return CheckAndPublish();
   }
 
@@ -118,6 +149,9 @@ class PosixVideoEncoding : public VideoEncoding {
   std::string program_;
   ChildProcess child_;
   std::chrono::steady_clock::time_point deadline_;
+  bool clockStarted_ = false;
+  std::thread feeder_;
+  std::string feedFailure_;  // written by the feeder, read once it has ended
   int status_ = kVideoStatusWorking;
   std::string failure_;
 };
@@ -211,7 +245,17 @@ std::unique_ptr<VideoEncoding> VideoEncoding::Start(const Job& job, std::string*
   // The encoder dies with the process that waits for it, so it never outlives a killed export.
   // (The signal follows the starting thread: exports are started from the thread that lives longest.)
   options.deathSignal = SIGKILL;
+  // Fed pictures go through a pipe that no other program started meanwhile inherits, so that the
+  // encoder sees its end when the feeder closes it.
+  int feed[2] = {-1, -1};
+  if (job.feed && pipe2(feed, O_CLOEXEC) != 0) {
+    *error = CallFailed("pipe2");
+    return nullptr;
+  }
+  ScopedFd feedRead(feed[0]), feedWrite(feed[1]);
+  if (job.feed) options.input = feedRead.Get();
   ChildProcess child;
   if (!child.Start(options, error)) return nullptr;
-  return std::unique_ptr<VideoEncoding>(new PosixVideoEncoding(job, program, std::move(child)));
+  feedRead.Reset(-1);
+  return std::unique_ptr<VideoEncoding>(new PosixVideoEncoding(job, program, std::move(child), feedWrite.Release()));
 }

@@ -189,45 +189,54 @@ std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
   return motions;
 }
 
-// One picture of each state of the timeline, named "picture-<n>.png" in `folder`. States that leave
-// paragraphs out come from copies of the deck, drawn slide by slide from what hides least to what hides
-// most, so that one copy serves a slide's states one after another.
-std::vector<std::string> RenderPictures(const VideoExportJob& job,
-                                        const std::vector<uno::Reference<beans::XPropertySet>>& pages,
-                                        const std::vector<SlideMotion>& motions, const VideoTimeline& timeline,
-                                        const ScratchFolder& folder, VideoFrameSize size,
-                                        const ExportProgress& progress, DeckCopies* copies) {
+// The file of each picture of the timeline: "picture-<n>.png".
+std::vector<std::string> PictureNames(const VideoTimeline& timeline) {
   std::vector<std::string> names;
-  std::vector<std::size_t> fromCopies;
-  for (const TimelinePicture& picture : timeline.pictures) {
-    names.push_back("picture-" + std::to_string(names.size() + 1) + ".png");
-    const std::size_t slide = static_cast<std::size_t>(picture.slide);
-    if (HidesParagraphs(motions[slide].targets, picture.shown)) {
-      fromCopies.push_back(names.size() - 1);
-      continue;
-    }
-    BuildState state(motions[slide].targets, picture.shown);
-    uno::Reference<lang::XComponent> page(pages[slide], uno::UNO_QUERY_THROW);
-    if (!RenderPagePicture(job.context, page, folder.Join(names.back()), size.width, size.height,
-                           PictureUse::kVideoFrame)) {
-      throw SaveError("LibreOffice could not render slide " + std::to_string(slide + 1) + " as a picture");
-    }
-    progress.PictureRendered(names.size() - fromCopies.size(), timeline.pictures.size());
-  }
+  for (std::size_t i = 1; i <= timeline.pictures.size(); ++i) names.push_back("picture-" + std::to_string(i) + ".png");
+  return names;
+}
+
+// One picture of each state of the timeline into `folder`, slide by slide, each handed to `feed` as
+// it is done (the encoder reads them in the timeline's order, beside the drawing). A slide's states
+// that leave paragraphs out come from copies of the deck after its other states, drawn from what hides
+// least to what hides most, so that one copy serves a slide's states one after another.
+void RenderPictures(const VideoExportJob& job, const std::vector<uno::Reference<beans::XPropertySet>>& pages,
+                    const std::vector<SlideMotion>& motions, const VideoTimeline& timeline,
+                    const ScratchFolder& folder, VideoFrameSize size, const ExportProgress& progress,
+                    DeckCopies* copies, PictureFeed* feed) {
+  const std::vector<std::string> names = PictureNames(timeline);
   const auto hides = [&timeline](std::size_t i) {
     const std::vector<bool>& shown = timeline.pictures[i].shown;
-    return std::make_pair(timeline.pictures[i].slide, std::count(shown.begin(), shown.end(), false));
+    return std::count(shown.begin(), shown.end(), false);
   };
-  std::stable_sort(fromCopies.begin(), fromCopies.end(),
-                   [&hides](std::size_t a, std::size_t b) { return hides(a) < hides(b); });
-  std::size_t done = names.size() - fromCopies.size();
-  for (std::size_t i : fromCopies) {
-    const TimelinePicture& picture = timeline.pictures[i];
-    const std::size_t slide = static_cast<std::size_t>(picture.slide);
-    copies->RenderState(pages, slide, motions[slide].targets, picture.shown, folder.Join(names[i]), size);
-    progress.PictureRendered(++done, timeline.pictures.size());
+  std::size_t done = 0;
+  for (std::size_t first = 0, end; first < names.size(); first = end) {
+    const int slideNumber = timeline.pictures[first].slide;
+    for (end = first; end < names.size() && timeline.pictures[end].slide == slideNumber;) ++end;
+    const std::size_t slide = static_cast<std::size_t>(slideNumber);
+    std::vector<std::size_t> fromCopies;
+    for (std::size_t i = first; i < end; ++i) {
+      if (HidesParagraphs(motions[slide].targets, timeline.pictures[i].shown)) {
+        fromCopies.push_back(i);
+        continue;
+      }
+      BuildState state(motions[slide].targets, timeline.pictures[i].shown);
+      uno::Reference<lang::XComponent> page(pages[slide], uno::UNO_QUERY_THROW);
+      if (!RenderPagePicture(job.context, page, folder.Join(names[i]), size.width, size.height,
+                             PictureUse::kVideoFrame))
+        throw SaveError("LibreOffice could not render slide " + std::to_string(slide + 1) + " as a picture");
+      feed->Drawn(i);
+      progress.PictureRendered(++done, names.size());
+    }
+    std::stable_sort(fromCopies.begin(), fromCopies.end(),
+                     [&hides](std::size_t a, std::size_t b) { return hides(a) < hides(b); });
+    for (std::size_t i : fromCopies) {
+      copies->RenderState(pages, slide, motions[slide].targets, timeline.pictures[i].shown, folder.Join(names[i]),
+                          size);
+      feed->Drawn(i);
+      progress.PictureRendered(++done, names.size());
+    }
   }
-  return names;
 }
 
 // A moving paragraph's picture, made before the plan, by its slide and target.
@@ -522,22 +531,21 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The files that the encoder reads: the concat list of the pictures, the filter graph, the chapters.
+// The files that the encoder reads: the filter graph and the chapters; and the order in which it
+// reads the pictures.
 struct EncoderFiles {
-  std::string list, filter, chapters;
+  std::string filter, chapters;
+  std::vector<int> uses;
 };
 
 EncoderFiles WriteEncoderFiles(const VideoExportJob& job, const ScratchFolder& folder,
-                               const VideoTimeline& timeline, const std::vector<std::string>& names,
-                               VideoFrameSize size) {
+                               const VideoTimeline& timeline, VideoFrameSize size) {
   const int fps = job.settings.framesPerSecond;
-  const EncoderScripts scripts = EncoderScriptsFor(timeline, names, size, fps);
-  const EncoderFiles files{folder.Join("pictures.txt"), folder.Join("graph.txt"),
-                           folder.Join("chapters.txt")};
+  const EncoderScripts scripts = EncoderScriptsFor(timeline, size, fps);
+  const EncoderFiles files{folder.Join("graph.txt"), folder.Join("chapters.txt"), scripts.uses};
   const std::string chapters = FfmetadataText(ChaptersFor(timeline, SlideTitles(job.document)), fps);
   for (const auto& [path, text] :
-       {std::make_pair(files.list, scripts.list), std::make_pair(files.filter, scripts.filter),
-        std::make_pair(files.chapters, chapters)}) {
+       {std::make_pair(files.filter, scripts.filter), std::make_pair(files.chapters, chapters)}) {
     std::ofstream out(path);
     out << text;
     out.close();
@@ -546,24 +554,26 @@ EncoderFiles WriteEncoderFiles(const VideoExportJob& job, const ScratchFolder& f
   return files;
 }
 
-// The one ffmpeg run that makes the video from the files, watched for its progress.
+// The one ffmpeg run that makes the video from the files and the pictures that `feed` hands it as they
+// are drawn, watched for its progress.
 std::unique_ptr<VideoEncoding> StartEncoding(const VideoExportJob& job, const ScratchFolder& folder,
                                              const VideoTimeline& timeline, const EncoderFiles& files,
                                              const std::vector<std::string>& sprites, VideoFrameSize size,
-                                             ExportProgress* progress) {
+                                             ExportProgress* progress, std::shared_ptr<PictureFeed> feed) {
   const int fps = job.settings.framesPerSecond;
   VideoEncoding::Job encode;
   encode.partPath = folder.Join("video.part");
   encode.outputPath = job.outputPath;
   encode.logPath = folder.Join("encoder.log");
-  encode.arguments = WithChapters(EncoderArguments("ffmpeg", files.list, files.filter, encode.partPath,
-                                                   timeline.totalFrames, fps, timeline.media, sprites),
+  encode.arguments = WithChapters(EncoderArguments("ffmpeg", files.filter, encode.partPath, timeline.totalFrames,
+                                                   fps, timeline.media, sprites),
                                   files.chapters);
   progress->WatchEncoder(&encode.arguments, folder.Join("progress.txt"), double(timeline.totalFrames) / fps);
   encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, fps, size);
   // A video that falls short by more than a frame per slide was cut off (a full disk, a killed encoder).
   encode.expectedSeconds = double(timeline.totalFrames) / fps;
   encode.toleranceSeconds = double(timeline.shownSlides + 1) / fps;
+  encode.feed = std::move(feed);
   std::string error;
   std::unique_ptr<VideoEncoding> encoding = VideoEncoding::Start(encode, &error);
   if (!encoding) throw SaveError(error);
@@ -598,17 +608,20 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
 
   const auto renderStart = std::chrono::steady_clock::now();
   ExportProgress progress(job.progress);
-  const std::vector<std::string> names =
-      RenderPictures(job, pages, motions, timeline, *folder, size, progress, &copies);
+  // The sprites first: the encoder opens them as it starts, and then reads the pictures as they come.
   const std::vector<std::string> sprites =
       RenderSprites(job, pages, motions, timeline, *folder, size, paragraphs, &copies);
+  const EncoderFiles files = WriteEncoderFiles(job, *folder, timeline, size);
+  std::vector<std::string> pictureFiles = PictureNames(timeline);
+  for (std::string& name : pictureFiles) name = folder->Join(name);
+  auto feed = std::make_shared<PictureFeed>(std::move(pictureFiles), files.uses);
+  std::unique_ptr<VideoEncoding> encoding =
+      StartEncoding(job, *folder, timeline, files, sprites, size, &progress, feed);
+  RenderPictures(job, pages, motions, timeline, *folder, size, progress, &copies, feed.get());
   DebugLine(
       "%zu pictures and %zu sprites rendered in %.2f s; %d copies of the deck loaded in %.2f s, "
       "their paragraphs hidden in %.2f s, drawn from in %.2f s.",
-      names.size(), sprites.size(), SecondsSince(renderStart), copies.loads(), copies.loadSeconds(),
+      timeline.pictures.size(), sprites.size(), SecondsSince(renderStart), copies.loads(), copies.loadSeconds(),
       copies.changeSeconds(), copies.drawSeconds());
-  const EncoderFiles files = WriteEncoderFiles(job, *folder, timeline, names, size);
-  std::unique_ptr<VideoEncoding> encoding =
-      StartEncoding(job, *folder, timeline, files, sprites, size, &progress);
   return std::make_unique<SlideVideoExport>(std::move(folder), std::move(encoding), std::move(progress));
 }

@@ -18,11 +18,18 @@ namespace {
 
 constexpr int kFramesPerSecond = 30;
 
-// A small plain-colour picture in the PPM format, which ffmpeg reads like a PNG.
+// A small plain-colour PNG picture, as LibreOffice draws a slide.
 void WritePicture(const std::string& path, unsigned char red) {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n32 18\n255\n";
-  for (int i = 0; i < 32 * 18; ++i) out << red << '\x40' << '\x80';
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "0x%02X4080", red);
+  ChildOptions options;
+  options.arguments = {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                       std::string("color=c=") + colour + ":s=32x18,format=rgb24", "-frames:v", "1", path};
+  std::string error;
+  ChildProcess child;
+  EXPECT_TRUE(RunWithOutputPipe(
+      options, [](const char*, std::size_t) {}, child, &error))
+      << error;
 }
 
 // Slides of plain colours (red 0, 40, 80, ...), each for its seconds; `fade` cross-fades into every
@@ -41,14 +48,16 @@ std::vector<SlidePlan> ColourSlides(const std::vector<double>& seconds, double f
 
 class VideoEncodingTest : public ::testing::Test {
  protected:
-  VideoEncoding::Job MakeJob(const std::vector<SlidePlan>& slides, bool garbledPicture = false) {
+  // The encode of `slides`, its pictures all drawn unless `drawn` is false (then they are handed to
+  // its feed only when the test says so).
+  VideoEncoding::Job MakeJob(const std::vector<SlidePlan>& slides, bool garbledPicture = false, bool drawn = true) {
     const VideoTimeline timeline = PlanVideoTimeline(slides, 5, kFramesPerSecond);
     std::vector<std::string> names;
     for (const TimelinePicture& picture : timeline.pictures) {
-      names.push_back("slide" + std::to_string(picture.slide) + ".ppm");
-      WritePicture(dir_.Join(names.back()), static_cast<unsigned char>(40 * picture.slide));
+      names.push_back(dir_.Join("slide" + std::to_string(names.size()) + ".png"));
+      WritePicture(names.back(), static_cast<unsigned char>(40 * picture.slide));
     }
-    if (garbledPicture) WriteTextFile(dir_.Join(names.front()), "not a picture");
+    if (garbledPicture) WriteTextFile(names.front(), "not a picture");
     // Sprites: white squares, as PNG pictures with an alpha channel.
     std::vector<std::string> sprites;
     for (std::size_t s = 0; s < timeline.sprites.size(); ++s) {
@@ -74,15 +83,16 @@ class VideoEncodingTest : public ::testing::Test {
           options, [](const char*, std::size_t) {}, child, &error))
           << error;
     }
-    const EncoderScripts scripts = EncoderScriptsFor(timeline, names, {64, 36}, kFramesPerSecond);
-    WriteTextFile(dir_.Join("list.txt"), scripts.list);
+    const EncoderScripts scripts = EncoderScriptsFor(timeline, {64, 36}, kFramesPerSecond);
     WriteTextFile(dir_.Join("graph.txt"), scripts.filter);
     VideoEncoding::Job job;
     job.partPath = dir_.Join("out.part");
     job.outputPath = dir_.Join("out.wmv");
     job.logPath = dir_.Join("encoder.log");
-    job.arguments = EncoderArguments("ffmpeg", dir_.Join("list.txt"), dir_.Join("graph.txt"), job.partPath,
-                                     timeline.totalFrames, kFramesPerSecond, {}, sprites);
+    job.arguments = EncoderArguments("ffmpeg", dir_.Join("graph.txt"), job.partPath, timeline.totalFrames,
+                                     kFramesPerSecond, {}, sprites);
+    job.feed = std::make_shared<PictureFeed>(names, scripts.uses);
+    for (std::size_t i = 0; drawn && i < names.size(); ++i) job.feed->Drawn(i);
     job.timeLimit = std::chrono::minutes(10);
     job.expectedSeconds = double(timeline.totalFrames) / kFramesPerSecond;
     job.toleranceSeconds = double(timeline.shownSlides + 1) / kFramesPerSecond;
@@ -186,6 +196,37 @@ TEST_F(VideoEncodingTest, AFailedStoppedOrAbandonedEncodeLeavesNoFile) {
     EXPECT_FALSE(PathExists(job.partPath)) << c.name;
     EXPECT_FALSE(PathExists(job.outputPath)) << c.name;
   }
+}
+
+// The encoder starts before the pictures are drawn and takes each as it comes, in any order of drawing;
+// an export dropped while the encoder still waits for a picture ends at once and leaves nothing.
+TEST_F(VideoEncodingTest, TakesPicturesAsTheyAreDrawnAndCanBeDroppedWhileWaiting) {
+  std::vector<SlidePlan> slides = ColourSlides({1, 1, 1}, 1);
+  VideoEncoding::Job job = MakeJob(slides, false, false);
+  std::string error;
+  auto encoding = VideoEncoding::Start(job, &error);
+  ASSERT_NE(nullptr, encoding) << error;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(kVideoStatusWorking, encoding->Status());  // nothing to encode yet
+  for (std::size_t i : {2, 0, 1}) job.feed->Drawn(i);
+  ASSERT_EQ(kVideoStatusDone, WaitForEnd(*encoding)) << encoding->FailureText();
+  const std::vector<int> reds = RedOfEachFrame();
+  ASSERT_GE(reds.size(), 119u);
+  auto near = [](int expected, int actual) { return actual >= expected - 8 && actual <= expected + 8; };
+  EXPECT_PRED2(near, 0, reds[15]);
+  EXPECT_PRED2(near, 40, reds[75]);
+  EXPECT_PRED2(near, 80, reds[118]);
+
+  std::remove(job.outputPath.c_str());
+  job = MakeJob(slides, false, false);
+  encoding = VideoEncoding::Start(job, &error);
+  ASSERT_NE(nullptr, encoding) << error;
+  job.feed->Drawn(0);
+  const auto dropped = std::chrono::steady_clock::now();
+  encoding.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::seconds(30));
+  EXPECT_FALSE(PathExists(job.partPath));
+  EXPECT_FALSE(PathExists(job.outputPath));
 }
 
 TEST_F(VideoEncodingTest, AMissingEncoderIsReportedAtStart) {

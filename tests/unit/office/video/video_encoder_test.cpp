@@ -61,7 +61,7 @@ TEST(EncodeTimeLimitTest, GrowsWithTheVideoAndItsPixels) {
 
 TEST(EncoderArgumentsTest, WritesWmvInAsfWithSilenceFromTheScripts) {
   const std::vector<std::string> args =
-      EncoderArguments("ffmpeg", "/w/pictures.txt", "/w/graph.txt", "/w/out -y.part", 134, 30);
+      EncoderArguments("ffmpeg", "/w/graph.txt", "/w/out -y.part", 134, 30);
   EXPECT_EQ("ffmpeg", args.front());
   EXPECT_EQ("/w/out -y.part", args.back());  // the output is one argument, last
   EXPECT_EQ("asf", args[args.size() - 2]);
@@ -71,7 +71,7 @@ TEST(EncoderArgumentsTest, WritesWmvInAsfWithSilenceFromTheScripts) {
   EXPECT_EQ("/w/graph.txt", OptionValue(args, "-filter_complex_script"));
   EXPECT_EQ("passthrough", OptionValue(args, "-fps_mode"));
   EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "-nostdin"));
-  EXPECT_NE(args.end(), std::find(args.begin(), args.end(), "/w/pictures.txt"));
+  EXPECT_EQ("pipe:0", OptionValue(args, "-i"));  // the pictures come on standard input
 }
 
 TEST(EncoderArgumentsTest, TheSilenceAndTheKeyFramesFollowTheFrameRate) {
@@ -82,14 +82,14 @@ TEST(EncoderArgumentsTest, TheSilenceAndTheKeyFramesFollowTheFrameRate) {
       {30, "4.466667", "1/60", "30"}, {25, "5.360000", "1/50", "25"}, {60, "2.233333", "1/120", "60"}};
   for (const auto& c : cases) {
     const std::vector<std::string> args =
-        EncoderArguments("ffmpeg", "/w/pictures.txt", "/w/graph.txt", "/w/out.part", 134, c.framesPerSecond);
+        EncoderArguments("ffmpeg", "/w/graph.txt", "/w/out.part", 134, c.framesPerSecond);
     EXPECT_EQ(c.seconds, OptionValue(args, "-t")) << c.framesPerSecond;
     EXPECT_EQ(c.timeBase, OptionValue(args, "-enc_time_base")) << c.framesPerSecond;
     EXPECT_EQ(c.keyFrames, OptionValue(args, "-g")) << c.framesPerSecond;
   }
 }
 
-// The list names one picture per use, in the order the graph takes them; quotes in names are escaped.
+// One picture per use, in the order the graph takes them.
 TEST(EncoderScriptsTest, ListsEachUseOfAPictureInOrder) {
   VideoTimeline timeline;
   timeline.pictures.resize(2);
@@ -99,11 +99,8 @@ TEST(EncoderScriptsTest, ListsEachUseOfAPictureInOrder) {
                     {false, 1, 0, 0, "", 30, {}},
                     {true, 0, 1, 0, "wipeleft", 15, {}},
                     {false, 0, 0, 0, "", 30, {}}};
-  const EncoderScripts scripts = EncoderScriptsFor(timeline, {"a.png", "it's.png"}, {64, 36}, 30);
-  EXPECT_EQ(
-      "ffconcat version 1.0\nfile 'a.png'\nfile 'a.png'\nfile 'it'\\''s.png'\nfile 'it'\\''s.png'\n"
-      "file 'it'\\''s.png'\nfile 'a.png'\nfile 'a.png'\n",
-      scripts.list);
+  const EncoderScripts scripts = EncoderScriptsFor(timeline, {64, 36}, 30);
+  EXPECT_EQ((std::vector<int>{0, 0, 1, 1, 1, 0, 0}), scripts.uses);
   EXPECT_NE(std::string::npos, scripts.filter.find("segment=frames=1|2|3|4|5|6[u0][u1][u2][u3][u4][u5][u6]"));
   // A plain fade lays the incoming picture over the outgoing one; other joins are xfade's.
   EXPECT_NE(std::string::npos,
@@ -120,7 +117,7 @@ TEST(EncoderScriptsTest, AStillIsHeldAsTwoFramesAndTheLastEndsAtItsEnd) {
   VideoTimeline timeline;
   timeline.pictures.resize(2);
   timeline.items = {{false, 0, 0, 0, "", 30, {}}, {false, 1, 0, 0, "", 45, {}}};
-  const EncoderScripts scripts = EncoderScriptsFor(timeline, {"a.png", "b.png"}, {64, 36}, 30);
+  const EncoderScripts scripts = EncoderScriptsFor(timeline, {64, 36}, 30);
   EXPECT_NE(std::string::npos, scripts.filter.find("[u0]settb=1/60,loop=loop=1:size=1,setpts=N*30[s0];"));
   EXPECT_NE(std::string::npos, scripts.filter.find("[u1]settb=1/60,loop=loop=1:size=1,setpts=N*89[s1];"));
 }
