@@ -314,7 +314,10 @@ std::string SpriteChain(const SpriteUse& use, const TimelineSprite& sprite, cons
   series.pixels = SpritePixelsFor(sprite.box, size);
   ReadLooks(use, &series);
   ReadPlaces(use, size, &series);
-  std::string text = in + "format=rgba," + hold;
+  // The fifo holds the sprite's picture until its stretch asks for it: passed on at once, it would
+  // make the overlay ask for its base at the start, and so every picture be read before the first
+  // frame is encoded (and held in memory until its use).
+  std::string text = in + "fifo,format=rgba," + hold;
   if (series.slide != MaskKind::kNone) {
     const std::string progress =
         "min(1," + FramesExpression(MaskProgress(use, series.slide), "n", kFractionTolerance) + ")";
@@ -548,9 +551,10 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::
                                           const std::vector<std::string>& sprites) {
   // -xerror: a picture that cannot be decoded ends the run at once (the graph would wait for it forever)
   std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-xerror",
-                                   // the pictures, one PNG after another on standard input, then
-                                   // silence for the audio track
-                                   "-f", "png_pipe", "-i", "pipe:0", "-f", "lavfi", "-t",
+                                   // the pictures, one PNG after another on standard input, each
+                                   // encoded as it comes (the input's usual probe would first read
+                                   // megabytes of them), then silence for the audio track
+                                   "-probesize", "32", "-f", "png_pipe", "-i", "pipe:0", "-f", "lavfi", "-t",
                                    FrameSeconds(totalFrames, framesPerSecond), "-i",
                                    "anullsrc=channel_layout=stereo:sample_rate=44100"};
   bool mixed = false;

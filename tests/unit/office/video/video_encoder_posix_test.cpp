@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,13 +19,16 @@ namespace {
 
 constexpr int kFramesPerSecond = 30;
 
-// A small plain-colour PNG picture, as LibreOffice draws a slide.
+// A plain-colour PNG picture, as LibreOffice draws a slide; stored uncompressed, so that it is larger
+// than the blocks in which the encoder reads its input (a picture is taken once the next one begins
+// or the input ends).
 void WritePicture(const std::string& path, unsigned char red) {
   char colour[16];
   std::snprintf(colour, sizeof colour, "0x%02X4080", red);
   ChildOptions options;
   options.arguments = {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-                       std::string("color=c=") + colour + ":s=32x18,format=rgb24", "-frames:v", "1", path};
+                       std::string("color=c=") + colour + ":s=320x180,format=rgb24", "-frames:v", "1",
+                       "-compression_level", "0", path};
   std::string error;
   ChildProcess child;
   EXPECT_TRUE(RunWithOutputPipe(
@@ -198,24 +202,52 @@ TEST_F(VideoEncodingTest, AFailedStoppedOrAbandonedEncodeLeavesNoFile) {
   }
 }
 
-// The encoder starts before the pictures are drawn and takes each as it comes, in any order of drawing;
-// an export dropped while the encoder still waits for a picture ends at once and leaves nothing.
-TEST_F(VideoEncodingTest, TakesPicturesAsTheyAreDrawnAndCanBeDroppedWhileWaiting) {
+// Whether the encoder's progress reports (ffmpeg's -progress file) count an encoded frame within 30 s.
+bool EncodesAFrame(const std::string& reports) {
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = ReadTextFile(reports);
+    const std::size_t at = text.rfind("frame=");
+    if (at != std::string::npos && std::atoi(text.c_str() + at + 6) > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The encoder starts before the pictures are drawn and encodes each as it comes, in any order of
+// drawing, even where a sprite waits further on; an export dropped while the encoder still waits for a
+// picture ends at once and leaves nothing.
+TEST_F(VideoEncodingTest, EncodesPicturesAsTheyAreDrawnAndCanBeDroppedWhileWaiting) {
   std::vector<SlidePlan> slides = ColourSlides({1, 1, 1}, 1);
+  BuildEffect move;  // a shape on the last slide moves: its sprite is drawn over that slide's picture
+  move.seconds = 0.5;
+  move.target = 0;
+  move.moves = true;
+  AnimationPrimitive path;
+  path.kind = AnimationNodeKind::kMotion;
+  path.path = "M 0 0 L 0.5 0";
+  path.seconds = 0.5;
+  move.animation.primitives = {path};
+  slides[2].effects = {move};
+  slides[2].targetCount = 1;
+  slides[2].targetBoxes = {{0, 0, 0.25, 0.5}};
   VideoEncoding::Job job = MakeJob(slides, false, false);
+  job.arguments.insert(job.arguments.begin() + 1, {"-progress", dir_.Join("progress.txt"), "-stats_period", "0.1"});
   std::string error;
   auto encoding = VideoEncoding::Start(job, &error);
   ASSERT_NE(nullptr, encoding) << error;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(kVideoStatusWorking, encoding->Status());  // nothing to encode yet
-  for (std::size_t i : {2, 0, 1}) job.feed->Drawn(i);
+  // The first two slides' pictures, not the last slide's with its sprite (the encoder is a picture or
+  // two behind what it has been given)
+  for (std::size_t i : {1, 0}) job.feed->Drawn(i);
+  EXPECT_TRUE(EncodesAFrame(dir_.Join("progress.txt"))) << "the first slides wait for the last to be drawn";
+  for (std::size_t i : {3, 2}) job.feed->Drawn(i);
   ASSERT_EQ(kVideoStatusDone, WaitForEnd(*encoding)) << encoding->FailureText();
   const std::vector<int> reds = RedOfEachFrame();
   ASSERT_GE(reds.size(), 119u);
   auto near = [](int expected, int actual) { return actual >= expected - 8 && actual <= expected + 8; };
   EXPECT_PRED2(near, 0, reds[15]);
   EXPECT_PRED2(near, 40, reds[75]);
-  EXPECT_PRED2(near, 80, reds[118]);
 
   std::remove(job.outputPath.c_str());
   job = MakeJob(slides, false, false);
