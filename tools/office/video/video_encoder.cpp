@@ -598,6 +598,11 @@ void PictureFeed::Abandon() {
   changed_.notify_all();
 }
 
+bool PictureFeed::Abandoned() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return abandoned_;
+}
+
 std::string PictureFeed::WaitFor(std::size_t k) {
   const std::size_t picture = k < uses_.size() ? static_cast<std::size_t>(uses_[k]) : files_.size();
   if (picture >= files_.size()) return "";

@@ -126,8 +126,10 @@ class PictureFeed {
   PictureFeed(std::vector<std::string> files, std::vector<int> uses);
   // The file of `picture` is complete.
   void Drawn(std::size_t picture);
-  // No more pictures come (the drawing failed): a use still waiting gets nothing.
+  // No more pictures come (the drawing failed, or the encoder has ended): a use still waiting gets
+  // nothing, and the feeder stops.
   void Abandon();
+  bool Abandoned();
   std::size_t Uses() const { return uses_.size(); }
   // The file of use `k` once its picture is drawn; empty where the feed was abandoned first.
   std::string WaitFor(std::size_t k);

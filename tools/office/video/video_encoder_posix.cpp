@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -65,10 +67,38 @@ double ProbedSeconds(const std::string& ffmpeg, const std::string& file) {
   return RunProbe(ffmpeg, DurationProbeArguments(file), &output) ? ParseProbedDuration(output) : -1;
 }
 
+// Writes all of `bytes` into the pipe `fd` (non-blocking), waiting while it is full; false, with errno
+// set, on a failure, and false with errno 0 once the feed is abandoned (a program that outlived the
+// encoder may still hold the pipe's other end, so that a blocking write would never return).
+bool FeedWhole(PictureFeed* feed, int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += std::size_t(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    if (feed->Abandoned()) {
+      errno = 0;
+      return false;
+    }
+    pollfd ready = {fd, POLLOUT, 0};
+    poll(&ready, 1, 200);
+  }
+  return true;
+}
+
 // Writes each use of the feed's pictures into `fd` (the encoder's standard input) as its picture is
 // drawn, then closes it; stops at the first failure (the encoder gone, a picture unreadable), which
-// `failure` then names. The encoder sees the end of its input either way.
+// `failure` then names, or when the feed is abandoned. The encoder sees the end of its input either way.
 void FeedPictures(PictureFeed* feed, int fd, std::string* failure) {
+  // A write after the encoder has gone fails with EPIPE here instead of ending the program.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   for (std::size_t k = 0; k < feed->Uses(); ++k) {
     const std::string file = feed->WaitFor(k);
     if (file.empty()) break;
@@ -77,8 +107,8 @@ void FeedPictures(PictureFeed* feed, int fd, std::string* failure) {
       *failure = "cannot read the picture \"" + file + "\"";
       break;
     }
-    if (!WriteWhole(fd, bytes.data(), bytes.size())) {
-      *failure = CallFailed("write(the encoder's input)");
+    if (!FeedWhole(feed, fd, bytes)) {
+      if (errno != 0) *failure = CallFailed("write(the encoder's input)");
       break;
     }
   }
@@ -112,6 +142,7 @@ class PosixVideoEncoding : public VideoEncoding {
       child_.Stop(0);
       return Fail("the encoder ran past its time limit and was stopped");
     }
+    if (job_.feed) job_.feed->Abandon();  // the encoder has ended: nothing more is read
     if (feeder_.joinable()) feeder_.join();
     if (WIFSIGNALED(child_.status())) return Fail("the encoder was killed by " + child_.EndText());
     if (!child_.ExitedWith(0)) {
