@@ -53,9 +53,9 @@ xvfb=$!
 sleep 1
 export DISPLAY=$display
 
-# first_frame <video>: the frame the video starts with, as 32x18 grey values
-first_frame() {
-  ffmpeg -nostdin -v error -i "$1" -frames:v 1 -vf "scale=32:18:flags=area,format=gray" \
+# frame_at <video> <second>: the video's frame at that second, as 32x18 grey values
+frame_at() {
+  ffmpeg -nostdin -v error -ss "$2" -i "$1" -frames:v 1 -vf "scale=32:18:flags=area,format=gray" \
     -f rawvideo - 2>/dev/null | od -An -tu1 -v | tr -s ' \n' ' '
 }
 
@@ -106,6 +106,11 @@ record() {
       }
     }' "$schedule" | sort -g)
   length=$(awk '/Slide [0-9]+ plays from/ { match($0, /to [0-9.]+ s/); e = substr($0, RSTART + 3, RLENGTH - 5) } END { print e + 0 }' "$schedule")
+  # what the video shows just before each key
+  local -A expected=()
+  for key in $keys; do
+    expected[$key]=$(frame_at "$video" "$(awk -v k="$key" 'BEGIN { print (k > 0.1 ? k - 0.1 : 0) }')")
+  done
   ffmpeg -nostdin -v error -y -f x11grab -draw_mouse 0 -framerate 25 -video_size 1280x720 -i "$display" \
     -t "$(awk -v l="$length" -v k="$(echo "$keys" | wc -w)" 'BEGIN { print l + 40 + 5 * k }')" -c:v libx264rgb -qp 0 -preset ultrafast "$recording" &
   local recorder=$!
@@ -125,7 +130,7 @@ record() {
   # The show paints its first slide a while after its window appears (seconds on a busy machine; the
   # editor's window shows first): it starts when the whole screen looks like the video's first frame.
   local first now_seen
-  first=$(first_frame "$video")
+  first=$(frame_at "$video" 0)
   for _ in $(seq 1 300); do
     now_seen=$(screen)
     alike "$first" "$now_seen" 10 && break
@@ -135,20 +140,21 @@ record() {
   xdotool windowfocus "$window" 2>/dev/null || true
   local key delay=0
   : >"$presses"
-  : >"$presses.focus"
   for key in $keys; do
     local wait
     wait=$(awk -v s="$start" -v k="$key" -v d="$delay" -v n="$(date +%s.%N)" 'BEGIN { w = s + k + d - n; print (w > 0 ? w : 0) }')
     sleep "$wait"
+    # A slide that moves on by itself after its effects stays longer in the show (its time runs after
+    # its late effects): a key meant for the next slide would move the show on early, and every key
+    # after it would land one step behind. So the key waits until the screen shows what the video shows
+    # just before it, at most 8 s.
+    local deadline=$(($(date +%s) + 8))
+    while [ "$(date +%s)" -lt "$deadline" ] && ! alike "${expected[$key]}" "$(screen)" 2.5; do sleep 0.1; done
     # A key pressed while the show still plays an effect only ends that effect (the show then waits for
     # the next key): the key waits until the screen stands still, at most 5 s. The show runs that much
     # later from here on, and the comparison is told so.
     still_screen 5
     delay=$(awk -v s="$start" -v k="$key" -v n="$(date +%s.%N)" 'BEGIN { d = n - s - k; printf "%.3f", (d > 0 ? d : 0) }')
-    # focused again before each key: a key that reaches another window (the editor behind the show)
-    # leaves the show standing on its slide to the end of the recording
-    echo "$key focus $(xdotool getwindowfocus 2>/dev/null || echo none) show $window" >>"$presses.focus"
-    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key space
     echo "$key $delay" >>"$presses"
   done
