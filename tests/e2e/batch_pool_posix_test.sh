@@ -115,7 +115,7 @@ printf 'an older video\n' >"$S/video-out/v1.mp4"
 SLIDAREX_JOBS=2 "$BIN" "$S/videos" "$S/video-out/x.mp4" >"$S/int.log" 2>&1 &
 run=$!
 # In the middle of it: both workers have their LibreOffice, and a video is being encoded.
-both_busy() { [ "$(pgrep -fc "soffice\\.bin.*$S/tmp")" -ge 2 ] && pgrep -f "ffmpeg .*$S.*anullsrc" >/dev/null; }
+both_busy() { [ "$(pgrep -fc "soffice\\.bin.*$S/tmp")" -ge 2 ] && pgrep -f "ffmpeg .*anullsrc.*$S" >/dev/null; }
 for ((i = 0; i < 2400; i++)); do
   both_busy && break
   sleep 0.05

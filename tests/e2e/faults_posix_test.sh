@@ -97,7 +97,7 @@ mkdir -p "$S/int-out"
 for out in talk.wmv talk.mp4; do
   printf 'an older output\n' >"$S/int-out/$out"
 done
-interrupt INT "ffmpeg .*$S.*anullsrc" "$S/int-out/talk.wmv"
+interrupt INT "ffmpeg .*anullsrc.*$S" "$S/int-out/talk.wmv"
 expect_eq 130 "$RC" "SIGINT during the export: exit code"
 wait_none_running
 interrupt TERM "^$SLIDAREX_BIN_DIR/video\\.dll -i" "$S/int-out/talk.mp4"
@@ -113,7 +113,7 @@ expect_eq "an older output" "$(cat "$S/int-out/talk.mp4")" "interrupted: nothing
 interrupt KILL "^$SLIDAREX_BIN_DIR/video\\.dll -i" "$S/int-out/talk.mp4"
 wait_none_running
 expect_eq "" "$(leftovers "$S/int-out")" "SIGKILL during transcoding: no partial output beside it"
-interrupt KILL "ffmpeg .*$S.*anullsrc" "$S/int-out/talk.wmv"
+interrupt KILL "ffmpeg .*anullsrc.*$S" "$S/int-out/talk.wmv"
 wait_none_running
 expect_eq "" "$(leftovers "$S/int-out")" "SIGKILL during the export: no partial output beside it"
 for out in talk.wmv talk.mp4; do
@@ -145,7 +145,7 @@ if [ "$(id -u)" -eq 0 ] && mkdir -p "$S/full" && mount -t tmpfs -o size=512k tmp
   mount -t tmpfs -o size=64m tmpfs "$S/smalltmp" && MOUNTS+=("$S/smalltmp")
   printf 'the older mp4\n' >"$S/mp4-out/talk.mp4"
   (
-    wait_for_process "ffmpeg .*$S.*anullsrc" && dd if=/dev/zero of="$S/smalltmp/filler" bs=1M 2>/dev/null
+    wait_for_process "ffmpeg .*anullsrc.*$S" && dd if=/dev/zero of="$S/smalltmp/filler" bs=1M 2>/dev/null
   ) &
   filler=$!
   TMP="$S/smalltmp" run_slidarex "$S/decks/long.fodp" "$S/mp4-out/talk.mp4"
