@@ -18,9 +18,9 @@
 //   A sprite use is its frames over one stretch (SpriteUse); a sprite settles where its last effect
 //   ends (it stands still from there on) and is held when it stays drawn to its slide's end, to be
 //   drawn on the outgoing side of the next slide's transition.
-// - use (encoder): one frame of the concat list of pictures, split into a stream of its own; a hold is
-//   how such a frame is repeated for a stretch (a frame per frame time under anything that moves, two
-//   frames for a still); a twin is a transparent area of a sprite picture's size padded beside it: a
+// - use (encoder): one picture as the encoder reads it on its input, in order, split into a stream of
+//   its own; a hold is how such a frame is repeated for a stretch (a frame per frame time under
+//   anything that moves, two frames for a still); a twin is a transparent area of a sprite picture's size padded beside it: a
 //   window of that size moves from the twin onto the picture, and the content slides in.
 // - gate: the one check of every number read from a deck or a medium (plan_gate.h), before planning.
 //
