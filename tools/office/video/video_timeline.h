@@ -20,8 +20,9 @@
 //   drawn on the outgoing side of the next slide's transition.
 // - use (encoder): one picture as the encoder reads it on its input, in order, split into a stream of
 //   its own; a hold is how such a frame is repeated for a stretch (a frame per frame time under
-//   anything that moves, two frames for a still); a twin is a transparent area of a sprite picture's size padded beside it: a
-//   window of that size moves from the twin onto the picture, and the content slides in.
+//   anything that moves, two frames for a still); a twin is a transparent area of a sprite picture's
+//   size padded beside it: a window of that size moves from the twin onto the picture, and the
+//   content slides in.
 // - gate: the one check of every number read from a deck or a medium (plan_gate.h), before planning.
 //
 // The timing rule, in seconds, turned into frames only at the end (each boundary at the frame nearest
