@@ -348,8 +348,7 @@ bool IsStatic(const TimelineItem& item) {
 // Writes the pictures' part of the graph, item by item.
 class PictureChainWriter {
  public:
-  PictureChainWriter(const VideoTimeline& timeline,
-                     VideoFrameSize size, int framesPerSecond)
+  PictureChainWriter(const VideoTimeline& timeline, VideoFrameSize size, int framesPerSecond)
       : timeline_(timeline),
         size_(size),
         framesPerSecond_(framesPerSecond),
@@ -445,8 +444,7 @@ class PictureChainWriter {
   PictureChains part_;
 };
 
-PictureChains PictureChainsFor(const VideoTimeline& timeline,
-                               VideoFrameSize size, int framesPerSecond) {
+PictureChains PictureChainsFor(const VideoTimeline& timeline, VideoFrameSize size, int framesPerSecond) {
   return PictureChainWriter(timeline, size, framesPerSecond).Write();
 }
 
@@ -525,8 +523,7 @@ std::string SoundMix(const VideoTimeline& timeline, int framesPerSecond) {
 
 }  // namespace
 
-EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline,
-                                 VideoFrameSize size, int framesPerSecond) {
+EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, VideoFrameSize size, int framesPerSecond) {
   const PictureChains pictures = PictureChainsFor(timeline, size, framesPerSecond);
   const std::string concat = "concat=n=" + std::to_string(timeline.items.size()) + ":v=1:a=0";
   std::string filter = InputChain(size, pictures.uses) + pictures.chains + pictures.joined + concat;
@@ -545,9 +542,9 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline,
   return {filter + "\n", pictures.order};
 }
 
-std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& filterPath, const std::string& outputPath,
-                                          std::int64_t totalFrames, int framesPerSecond,
-                                          const std::vector<TimelineMedia>& media,
+std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& filterPath,
+                                          const std::string& outputPath, std::int64_t totalFrames,
+                                          int framesPerSecond, const std::vector<TimelineMedia>& media,
                                           const std::vector<std::string>& sprites) {
   // -xerror: a picture that cannot be decoded ends the run at once (the graph would wait for it forever)
   std::vector<std::string> args = {ffmpeg, "-nostdin", "-y", "-hide_banner", "-loglevel", "error", "-xerror",

@@ -66,9 +66,9 @@ EncoderScripts EncoderScriptsFor(const VideoTimeline& timeline, VideoFrameSize s
 // then a silent track of `totalFrames`' length and, after it, each of `media` as an input of its own
 // (a local file, named as a "file:" URL so that no other protocol is ever opened), and then the
 // picture of each sprite, in the timeline's order.
-std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& filterPath, const std::string& outputPath,
-                                          std::int64_t totalFrames, int framesPerSecond,
-                                          const std::vector<TimelineMedia>& media = {},
+std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const std::string& filterPath,
+                                          const std::string& outputPath, std::int64_t totalFrames,
+                                          int framesPerSecond, const std::vector<TimelineMedia>& media = {},
                                           const std::vector<std::string>& sprites = {});
 
 // The part of a picture that is not fully transparent, in its pixels, both ends included; empty

@@ -17,10 +17,10 @@
 #include <thread>
 
 #include "process/child_process_posix.h"
-#include "transcode/ffmpeg_probe.h"
-#include "transcode/ffmpeg_progress.h"
 #include "system/office_sandbox.h"
 #include "system/publish_file.h"
+#include "transcode/ffmpeg_probe.h"
+#include "transcode/ffmpeg_progress.h"
 #include "util/channel_io_posix.h"
 #include "util/path_text.h"
 #include "util/paths.h"
@@ -288,5 +288,6 @@ std::unique_ptr<VideoEncoding> VideoEncoding::Start(const Job& job, std::string*
   ChildProcess child;
   if (!child.Start(options, error)) return nullptr;
   feedRead.Reset(-1);
-  return std::unique_ptr<VideoEncoding>(new PosixVideoEncoding(job, program, std::move(child), feedWrite.Release()));
+  return std::unique_ptr<VideoEncoding>(
+      new PosixVideoEncoding(job, program, std::move(child), feedWrite.Release()));
 }

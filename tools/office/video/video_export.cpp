@@ -192,7 +192,8 @@ std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
 // The file of each picture of the timeline: "picture-<n>.png".
 std::vector<std::string> PictureNames(const VideoTimeline& timeline) {
   std::vector<std::string> names;
-  for (std::size_t i = 1; i <= timeline.pictures.size(); ++i) names.push_back("picture-" + std::to_string(i) + ".png");
+  for (std::size_t i = 1; i <= timeline.pictures.size(); ++i)
+    names.push_back("picture-" + std::to_string(i) + ".png");
   return names;
 }
 
@@ -231,8 +232,8 @@ void RenderPictures(const VideoExportJob& job, const std::vector<uno::Reference<
     std::stable_sort(fromCopies.begin(), fromCopies.end(),
                      [&hides](std::size_t a, std::size_t b) { return hides(a) < hides(b); });
     for (std::size_t i : fromCopies) {
-      copies->RenderState(pages, slide, motions[slide].targets, timeline.pictures[i].shown, folder.Join(names[i]),
-                          size);
+      copies->RenderState(pages, slide, motions[slide].targets, timeline.pictures[i].shown,
+                          folder.Join(names[i]), size);
       feed->Drawn(i);
       progress.PictureRendered(++done, names.size());
     }
@@ -565,8 +566,8 @@ std::unique_ptr<VideoEncoding> StartEncoding(const VideoExportJob& job, const Sc
   encode.partPath = folder.Join("video.part");
   encode.outputPath = job.outputPath;
   encode.logPath = folder.Join("encoder.log");
-  encode.arguments = WithChapters(EncoderArguments("ffmpeg", files.filter, encode.partPath, timeline.totalFrames,
-                                                   fps, timeline.media, sprites),
+  encode.arguments = WithChapters(EncoderArguments("ffmpeg", files.filter, encode.partPath,
+                                                   timeline.totalFrames, fps, timeline.media, sprites),
                                   files.chapters);
   progress->WatchEncoder(&encode.arguments, folder.Join("progress.txt"), double(timeline.totalFrames) / fps);
   encode.timeLimit = EncodeTimeLimit(timeline.totalFrames, fps, size);
@@ -621,7 +622,7 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   DebugLine(
       "%zu pictures and %zu sprites rendered in %.2f s; %d copies of the deck loaded in %.2f s, "
       "their paragraphs hidden in %.2f s, drawn from in %.2f s.",
-      timeline.pictures.size(), sprites.size(), SecondsSince(renderStart), copies.loads(), copies.loadSeconds(),
-      copies.changeSeconds(), copies.drawSeconds());
+      timeline.pictures.size(), sprites.size(), SecondsSince(renderStart), copies.loads(),
+      copies.loadSeconds(), copies.changeSeconds(), copies.drawSeconds());
   return std::make_unique<SlideVideoExport>(std::move(folder), std::move(encoding), std::move(progress));
 }

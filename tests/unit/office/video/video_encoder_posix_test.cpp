@@ -26,9 +26,19 @@ void WritePicture(const std::string& path, unsigned char red) {
   char colour[16];
   std::snprintf(colour, sizeof colour, "0x%02X4080", red);
   ChildOptions options;
-  options.arguments = {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-                       std::string("color=c=") + colour + ":s=320x180,format=rgb24", "-frames:v", "1",
-                       "-compression_level", "0", path};
+  options.arguments = {"ffmpeg",
+                       "-nostdin",
+                       "-v",
+                       "error",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       std::string("color=c=") + colour + ":s=320x180,format=rgb24",
+                       "-frames:v",
+                       "1",
+                       "-compression_level",
+                       "0",
+                       path};
   std::string error;
   ChildProcess child;
   EXPECT_TRUE(RunWithOutputPipe(
@@ -54,7 +64,8 @@ class VideoEncodingTest : public ::testing::Test {
  protected:
   // The encode of `slides`, its pictures all drawn unless `drawn` is false (then they are handed to
   // its feed only when the test says so).
-  VideoEncoding::Job MakeJob(const std::vector<SlidePlan>& slides, bool garbledPicture = false, bool drawn = true) {
+  VideoEncoding::Job MakeJob(const std::vector<SlidePlan>& slides, bool garbledPicture = false,
+                             bool drawn = true) {
     const VideoTimeline timeline = PlanVideoTimeline(slides, 5, kFramesPerSecond);
     std::vector<std::string> names;
     for (const TimelinePicture& picture : timeline.pictures) {
@@ -231,7 +242,8 @@ TEST_F(VideoEncodingTest, EncodesPicturesAsTheyAreDrawnAndCanBeDroppedWhileWaiti
   slides[2].targetCount = 1;
   slides[2].targetBoxes = {{0, 0, 0.25, 0.5}};
   VideoEncoding::Job job = MakeJob(slides, false, false);
-  job.arguments.insert(job.arguments.begin() + 1, {"-progress", dir_.Join("progress.txt"), "-stats_period", "0.1"});
+  job.arguments.insert(job.arguments.begin() + 1,
+                       {"-progress", dir_.Join("progress.txt"), "-stats_period", "0.1"});
   std::string error;
   auto encoding = VideoEncoding::Start(job, &error);
   ASSERT_NE(nullptr, encoding) << error;

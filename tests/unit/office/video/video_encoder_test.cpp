@@ -60,8 +60,7 @@ TEST(EncodeTimeLimitTest, GrowsWithTheVideoAndItsPixels) {
 }
 
 TEST(EncoderArgumentsTest, WritesWmvInAsfWithSilenceFromTheScripts) {
-  const std::vector<std::string> args =
-      EncoderArguments("ffmpeg", "/w/graph.txt", "/w/out -y.part", 134, 30);
+  const std::vector<std::string> args = EncoderArguments("ffmpeg", "/w/graph.txt", "/w/out -y.part", 134, 30);
   EXPECT_EQ("ffmpeg", args.front());
   EXPECT_EQ("/w/out -y.part", args.back());  // the output is one argument, last
   EXPECT_EQ("asf", args[args.size() - 2]);
