@@ -21,7 +21,6 @@
 #include "system/publish_file.h"
 #include "transcode/ffmpeg_probe.h"
 #include "transcode/ffmpeg_progress.h"
-#include "util/channel_io_posix.h"
 #include "util/path_text.h"
 #include "util/paths.h"
 #include "util/posix_support.h"

@@ -189,31 +189,30 @@ std::vector<SlideMotion> ReadDeckMotion(const VideoExportJob& job,
   return motions;
 }
 
-// The file of each picture of the timeline: "picture-<n>.png".
-std::vector<std::string> PictureNames(const VideoTimeline& timeline) {
-  std::vector<std::string> names;
+// The file of each picture of the timeline: "picture-<n>.png" in `folder`.
+std::vector<std::string> PictureFiles(const VideoTimeline& timeline, const ScratchFolder& folder) {
+  std::vector<std::string> files;
   for (std::size_t i = 1; i <= timeline.pictures.size(); ++i)
-    names.push_back("picture-" + std::to_string(i) + ".png");
-  return names;
+    files.push_back(folder.Join("picture-" + std::to_string(i) + ".png"));
+  return files;
 }
 
-// One picture of each state of the timeline into `folder`, slide by slide, each handed to `feed` as
+// One picture of each state of the timeline into `files`, slide by slide, each handed to `feed` as
 // it is done (the encoder reads them in the timeline's order, beside the drawing). A slide's states
 // that leave paragraphs out come from copies of the deck after its other states, drawn from what hides
 // least to what hides most, so that one copy serves a slide's states one after another.
 void RenderPictures(const VideoExportJob& job, const std::vector<uno::Reference<beans::XPropertySet>>& pages,
                     const std::vector<SlideMotion>& motions, const VideoTimeline& timeline,
-                    const ScratchFolder& folder, VideoFrameSize size, const ExportProgress& progress,
+                    const std::vector<std::string>& files, VideoFrameSize size, const ExportProgress& progress,
                     DeckCopies* copies, PictureFeed* feed) {
-  const std::vector<std::string> names = PictureNames(timeline);
   const auto hides = [&timeline](std::size_t i) {
     const std::vector<bool>& shown = timeline.pictures[i].shown;
     return std::count(shown.begin(), shown.end(), false);
   };
   std::size_t done = 0;
-  for (std::size_t first = 0, end; first < names.size(); first = end) {
+  for (std::size_t first = 0, end; first < files.size(); first = end) {
     const int slideNumber = timeline.pictures[first].slide;
-    for (end = first; end < names.size() && timeline.pictures[end].slide == slideNumber;) ++end;
+    for (end = first; end < files.size() && timeline.pictures[end].slide == slideNumber;) ++end;
     const std::size_t slide = static_cast<std::size_t>(slideNumber);
     std::vector<std::size_t> fromCopies;
     for (std::size_t i = first; i < end; ++i) {
@@ -223,19 +222,19 @@ void RenderPictures(const VideoExportJob& job, const std::vector<uno::Reference<
       }
       BuildState state(motions[slide].targets, timeline.pictures[i].shown);
       uno::Reference<lang::XComponent> page(pages[slide], uno::UNO_QUERY_THROW);
-      if (!RenderPagePicture(job.context, page, folder.Join(names[i]), size.width, size.height,
+      if (!RenderPagePicture(job.context, page, files[i], size.width, size.height,
                              PictureUse::kVideoFrame))
         throw SaveError("LibreOffice could not render slide " + std::to_string(slide + 1) + " as a picture");
       feed->Drawn(i);
-      progress.PictureRendered(++done, names.size());
+      progress.PictureRendered(++done, files.size());
     }
     std::stable_sort(fromCopies.begin(), fromCopies.end(),
                      [&hides](std::size_t a, std::size_t b) { return hides(a) < hides(b); });
     for (std::size_t i : fromCopies) {
       copies->RenderState(pages, slide, motions[slide].targets, timeline.pictures[i].shown,
-                          folder.Join(names[i]), size);
+                          files[i], size);
       feed->Drawn(i);
-      progress.PictureRendered(++done, names.size());
+      progress.PictureRendered(++done, files.size());
     }
   }
 }
@@ -613,12 +612,11 @@ std::unique_ptr<VideoExport> StartVideoExport(const VideoExportJob& job) {
   const std::vector<std::string> sprites =
       RenderSprites(job, pages, motions, timeline, *folder, size, paragraphs, &copies);
   const EncoderFiles files = WriteEncoderFiles(job, *folder, timeline, size);
-  std::vector<std::string> pictureFiles = PictureNames(timeline);
-  for (std::string& name : pictureFiles) name = folder->Join(name);
-  auto feed = std::make_shared<PictureFeed>(std::move(pictureFiles), files.uses);
+  const std::vector<std::string> pictureFiles = PictureFiles(timeline, *folder);
+  auto feed = std::make_shared<PictureFeed>(pictureFiles, files.uses);
   std::unique_ptr<VideoEncoding> encoding =
       StartEncoding(job, *folder, timeline, files, sprites, size, &progress, feed);
-  RenderPictures(job, pages, motions, timeline, *folder, size, progress, &copies, feed.get());
+  RenderPictures(job, pages, motions, timeline, pictureFiles, size, progress, &copies, feed.get());
   DebugLine(
       "%zu pictures and %zu sprites rendered in %.2f s; %d copies of the deck loaded in %.2f s, "
       "their paragraphs hidden in %.2f s, drawn from in %.2f s.",
